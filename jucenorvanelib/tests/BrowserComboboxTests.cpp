@@ -50,11 +50,12 @@ struct ComboFixture : PresetsFixture
     void ClickButton() { mCombo->onSmartComponentClicked(mButton, uitest::EventAt(*mButton, 4.0f, 4.0f)); }
     std::string Text() const { return mText->GetEditor().getText().toStdString(); }
 
+    // The owner outlives the combobox, which tells its listeners when it goes.
+    Owner mOwner;
     std::unique_ptr<BrowserCombobox> mCombo;
     TextBox* mText;
     Button* mButton;
     KeptMenu mKept;
-    Owner mOwner;
 };
 
 } // namespace

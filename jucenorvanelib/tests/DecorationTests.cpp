@@ -362,8 +362,8 @@ TEST(BlurDisplay, TheBlurIsMadeAgainInANewOpenGLContext)
     BlurableComponent blur("blur");
     blur.setBounds(host.getLocalBounds());
     host.addAndMakeVisible(blur);
-    auto* halves = new Halves;
-    halves->setBounds(blur.getLocalBounds());
+    Halves halves;
+    halves.setBounds(blur.getLocalBounds());
     blur.addAndMakeVisible(halves);
     blur.BeginBlur();
     blur.TakeSnapshotIfNeeded();

@@ -509,6 +509,8 @@ TEST_F(KeyboardSelectorTest, TheWholeZoneMovesAndStopsAtTheEnds)
         EXPECT_EQ(selector->GetZoneFirst(), c.mExpectedFirst) << c.mPress << " to " << c.mTo;
         EXPECT_EQ(selector->GetZoneLast(), c.mExpectedLast) << c.mPress << " to " << c.mTo;
         selector->mouseUp(Press(*selector, x, 55, false));
+        // The next case's selector is a new widget: this one must not be redrawn once it is gone.
+        mGenerator.mParams.mWidgets.clear();
     }
 }
 

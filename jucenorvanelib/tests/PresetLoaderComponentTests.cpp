@@ -86,13 +86,14 @@ TEST(PresetLoaderComponent, ClickOpensTheMenuAndAPickIsShown)
     {
         SCOPED_TRACE(display ? "name shown" : "name not shown");
         LoaderFixture f;
-        auto loader = f.Make(display ? "<presetloader/>" : "<presetloader display-preset-name='0'/>");
-        loader->SetDisplayedText("Before");
+        // Made before the loader, which tells its listeners when it goes.
         struct Clicks : DUI::ISmartComponentListener
         {
             void onSmartComponentClicked(DUI::SmartComponent*, const juce::MouseEvent&) override { ++mCount; }
             int mCount = 0;
         } clicks;
+        auto loader = f.Make(display ? "<presetloader/>" : "<presetloader display-preset-name='0'/>");
+        loader->SetDisplayedText("Before");
         loader->AddListener(&clicks);
 
         f.Click(*loader);
