@@ -9,6 +9,7 @@
 // BRISQUEL_RACE_SECONDS sets how long each scenario runs (default 1).
 #include "ComponentTestTools.h"
 #include "ControllerTestTools.h"
+#include "RaceRunTime.h"
 
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamIds.h"
@@ -43,16 +44,6 @@ using ComponentTests::HostBlock;
 using Clock = std::chrono::steady_clock;
 
 constexpr float kStateDone = 0.2f; // "StateSynchronisation": the controller has its state
-
-std::chrono::milliseconds RunTime()
-{
-    double seconds = 1.0;
-    if (const char* text = std::getenv("BRISQUEL_RACE_SECONDS"))
-        seconds = std::atof(text);
-    if (!(seconds > 0.0))
-        seconds = 1.0;
-    return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0));
-}
 
 // How the instance's JUCE messages and timers run: on the host thread through its run loop, or on
 // the module's own message thread (a host without a run loop).
@@ -207,7 +198,7 @@ TEST_P(ValueRace, HostThreadAndAudioThreadShareTheValuesSafely)
     // The run time, and at least a few rounds on each side however loaded the machine is.
     constexpr int64_t kMinRounds = 20;
     constexpr int64_t kMinBlocks = 20;
-    const Clock::time_point end = Clock::now() + RunTime();
+    const Clock::time_point end = Clock::now() + RaceTests::RunTime();
     const Clock::time_point limit = end + std::chrono::seconds(60);
     int64_t rounds = 0;
     int64_t failures = 0;
@@ -289,7 +280,7 @@ TEST_P(ValueRace, TheEditorOpensAndClosesWhileAudioRuns)
     });
 
     constexpr int64_t kMinRounds = 10;
-    const Clock::time_point end = Clock::now() + RunTime();
+    const Clock::time_point end = Clock::now() + RaceTests::RunTime();
     const Clock::time_point limit = end + std::chrono::seconds(120);
     int64_t rounds = 0;
     int64_t failures = 0;
@@ -357,7 +348,7 @@ TEST_P(ValueRace, AStateAndTheControllersChoiceOfHardwareLoadTheMidiConfigsOneAt
     });
 
     constexpr int64_t kMinRounds = 200;
-    const Clock::time_point end = Clock::now() + RunTime();
+    const Clock::time_point end = Clock::now() + RaceTests::RunTime();
     const Clock::time_point limit = end + std::chrono::seconds(60);
     int64_t rounds = 0;
     int64_t failures = 0;

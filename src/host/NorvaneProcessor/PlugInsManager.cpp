@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include <dlfcn.h>
@@ -319,6 +320,9 @@ bool PlugInsManager::CreateSlotHandler(int32_t inProcessorId, uint32_t inSlotId,
         }
     }
 
+    // Instances made on two host threads at once bind the process's shared tables one at a time.
+    static std::mutex sBindingMutex;
+    std::unique_lock<std::mutex> binding(sBindingMutex);
     const uint32_t slotBase = inSlotId * kSlotIdOffset;
     const ParamDescriptorList& vstList = descriptors->mVstParamDescriptors;
     const uint32_t nbVst = static_cast<uint32_t>(vstList.size());
@@ -345,6 +349,7 @@ bool PlugInsManager::CreateSlotHandler(int32_t inProcessorId, uint32_t inSlotId,
     for (uint32_t i = 0; i < nbInternal; ++i)
         result = BindParam(engine, (slotBase + i) | kInternalParamBit, inSlotId, i | kInternalParamBit, *descriptors) &&
                  result;
+    binding.unlock();
 
     if (presetLoadingEngineId != -1)
         engine->SetParameter(presetLoadingEngineId, 0.0f);

@@ -156,9 +156,15 @@ bool InstrumentParamDesc::SetDescriptorPlugInsBinding(uint32_t inParamId, int in
             NLOG("parameters", kLogError, NLOG_LOCATION, "out of range vst param index ", NLOG_WATCH(inParamId));
         return false;
     }
-    descriptor->mProcessorParamId = inEngineParamId;
-    mEngineIdToParamId[inEngineParamId] = inParamId;
-    if (inEngineParamId >= 0 && static_cast<size_t>(inEngineParamId) < kEngineIdTableSize)
+    // The tables are the process's: an instance that binds them as another one already did writes
+    // nothing, so the threads of the instances running meanwhile read them undisturbed.
+    if (descriptor->mProcessorParamId != inEngineParamId)
+        descriptor->mProcessorParamId = inEngineParamId;
+    const auto [entry, added] = mEngineIdToParamId.try_emplace(inEngineParamId, inParamId);
+    if (!added && entry->second != inParamId)
+        entry->second = inParamId;
+    if (inEngineParamId >= 0 && static_cast<size_t>(inEngineParamId) < kEngineIdTableSize &&
+        mEngineIdTable[static_cast<size_t>(inEngineParamId)] != inParamId)
         mEngineIdTable[static_cast<size_t>(inEngineParamId)] = inParamId;
     return true;
 }
@@ -177,7 +183,8 @@ bool InstrumentParamDesc::SetShouldBeSentToEngine(uint32_t inParamId)
             NLOG("parameters", kLogError, NLOG_LOCATION, "out of range vst param index ", NLOG_WATCH(inParamId));
         return false;
     }
-    descriptor->mSentToEngine = false;
+    if (descriptor->mSentToEngine)
+        descriptor->mSentToEngine = false;
     return true;
 }
 
@@ -198,20 +205,24 @@ InstrumentParamDescArray::InstrumentParamDescArray()
 
 void InstrumentParamDescArray::Resize(size_t inSize)
 {
+    // Within the reserved room the entries never move; a new one is counted once it is made.
     while (mEntries.size() < inSize)
+    {
         mEntries.push_back(std::make_unique<InstrumentParamDesc>());
+        mSize.store(mEntries.size(), std::memory_order_release);
+    }
 }
 
 InstrumentParamDesc* InstrumentParamDescArray::GetInstrumentParamDesc(size_t inIndex) const
 {
-    if (inIndex == 0 || inIndex >= mEntries.size())
+    if (inIndex == 0 || inIndex >= GetSize())
         return nullptr;
     return mEntries[inIndex].get();
 }
 
 InstrumentParamDesc& InstrumentParamDescArray::GetEntry(size_t inIndex) const
 {
-    if (inIndex >= mEntries.size())
+    if (inIndex >= GetSize())
         throw std::out_of_range("instrument descriptors entry out of range");
     return *mEntries[inIndex];
 }

@@ -7,6 +7,7 @@
 #include "Params/ParamIds.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -118,15 +119,17 @@ public:
     InstrumentParamDesc* GetInstrumentParamDesc(size_t inIndex) const;
     // Any entry, 0 included; throws std::out_of_range past the end.
     InstrumentParamDesc& GetEntry(size_t inIndex) const;
-    size_t GetSize() const { return mEntries.size(); }
+    // Read by the threads of every instance while a host thread may be adding an entry.
+    size_t GetSize() const { return mSize.load(std::memory_order_acquire); }
     // Any entry, 0 included; null past the end.
     const InstrumentParamDesc* FindEntry(size_t inIndex) const
     {
-        return inIndex < mEntries.size() ? mEntries[inIndex].get() : nullptr;
+        return inIndex < GetSize() ? mEntries[inIndex].get() : nullptr;
     }
 
 private:
     std::vector<std::unique_ptr<InstrumentParamDesc>> mEntries;
+    std::atomic<size_t> mSize{0};
 };
 
 // The slot-to-instrument view of one audio component or edit controller. Lookups never fail hard:
