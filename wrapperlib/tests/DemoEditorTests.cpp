@@ -3852,14 +3852,22 @@ TEST_F(DemoEditorDisplay, TheSearchBarsCrossSearchesAgainEvenWhenTheBarIsEmpty)
     mController->GetPresetManager()->GetPresetBrowserController().WaitForUpdateTask();
     Click(*browse);
     ASSERT_TRUE(cross->isShowing());
+    DeclarativeUI::SignalSlotEntry signal;
+    ASSERT_TRUE(bar->GetSignal("SearchChanged", signal));
+    int searches = 0;
+    const boost::signals2::scoped_connection counting =
+        boost::any_cast<DeclarativeUI::SignalVoid*>(signal.mValue)->connect([&searches] { ++searches; });
     for (const std::string text : {"", "warm"})
     {
         SCOPED_TRACE(text);
         bar->SetText(text);
         bar->stopTimer();
+        const int before = searches;
         Click(*cross);
         EXPECT_EQ(bar->GetText(), "");
-        EXPECT_TRUE(bar->isTimerRunning()) << "the search runs again after the pause";
+        // The pause may have passed during a slow click already.
+        EXPECT_TRUE(bar->isTimerRunning() || searches > before) << "the cross does not search again";
+        EXPECT_TRUE(PumpUntil([&] { return searches > before; })) << "the search runs again after the pause";
     }
 }
 
