@@ -1,10 +1,11 @@
 // Instances in one process share the instruments' descriptor tables. One instance plays (its audio
 // thread renders notes, its timer drains the engine's outputs on the message thread, both reading
 // the tables) while the host makes more instances on its own thread: each binds the tables to its
-// engine again, and its state loads an instrument not loaded before into its extra slot, which adds
-// a table. Under ThreadSanitizer (scripts/tsan.sh) this shows any data race on the shared tables;
+// engine again, its state loads an instrument not loaded before into its extra slot, which adds a
+// table, and its edit controller makes its parameters from them. Under ThreadSanitizer (scripts/tsan.sh) this shows any data race on the shared tables;
 // in the normal build it checks that the playing instance processes every block meanwhile.
 #include "ComponentTestTools.h"
+#include "ControllerTestTools.h"
 #include "RaceRunTime.h"
 
 #include "NorvaneProcessor/PlugInsManager.h"
@@ -111,6 +112,10 @@ TEST(SharedDescriptorRace, InstancesAreMadeAndLoadedWhileAnotherPlays)
         EXPECT_FALSE(state.empty());
         EXPECT_EQ(ComponentTests::SetStateBytes(*other.mProcessor, state), kResultFalse);
         EXPECT_GT(tables->GetSize(), instrument);
+        // Its edit controller reads the tables too as it makes its parameters.
+        ControllerTests::ControllerHost controller(false);
+        controller.Create();
+        EXPECT_EQ(controller.Initialize(), kResultOk);
     }
     done.store(true, std::memory_order_release);
     audio.join();
