@@ -2,8 +2,9 @@
 // thread renders notes, its timer drains the engine's outputs on the message thread, both reading
 // the tables) while the host makes more instances on its own thread: each binds the tables to its
 // engine again, its state loads an instrument not loaded before into its extra slot, which adds a
-// table, and its edit controller makes its parameters from them. Under ThreadSanitizer (scripts/tsan.sh) this shows any data race on the shared tables;
-// in the normal build it checks that the playing instance processes every block meanwhile.
+// table, and its edit controller makes its parameters from them. Under ThreadSanitizer
+// (scripts/tsan.sh) this shows any data race on the shared tables; in the normal build it checks
+// that the playing instance processes every block meanwhile.
 #include "ComponentTestTools.h"
 #include "ControllerTestTools.h"
 #include "RaceRunTime.h"
