@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Norvane::WrapperLib;
 using ::testing::ElementsAre;
@@ -192,7 +193,8 @@ TEST_F(DescriptorTables, SlotOfAnIdentifier)
 TEST_F(DescriptorTables, SlotMapping)
 {
     InstrumentParamDescProxy proxy;
-    EXPECT_THAT(proxy.mSlotToDescriptorsIndex, ElementsAre(0, -1, -1));
+    const std::vector<int> slots(proxy.mSlotToDescriptorsIndex.begin(), proxy.mSlotToDescriptorsIndex.end());
+    EXPECT_THAT(slots, ElementsAre(0, -1, -1));
     Array().Resize(5);
     Fill(Array().GetEntry(4), "X", 1, 0);
 

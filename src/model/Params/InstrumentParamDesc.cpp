@@ -232,7 +232,8 @@ InstrumentParamDesc& InstrumentParamDescArray::GetEntry(size_t inIndex) const
 
 InstrumentParamDescProxy::InstrumentParamDescProxy()
 {
-    mSlotToDescriptorsIndex.fill(-1);
+    for (std::atomic<int>& index : mSlotToDescriptorsIndex)
+        index = -1;
     mSlotToDescriptorsIndex[0] = 0;
     InstrumentParamDescArray::GetInstance()->Resize(1);
 }

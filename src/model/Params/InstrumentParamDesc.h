@@ -185,7 +185,9 @@ public:
         return desc ? desc->mInternalParamDescriptors.size() : CountOfMissingDescriptors(inSlotId);
     }
 
-    std::array<int, kNbSlots> mSlotToDescriptorsIndex;
+    // A state loads a slot on a host thread while the audio thread and the message thread's timer
+    // read which entry the slot shows.
+    std::array<std::atomic<int>, kNbSlots> mSlotToDescriptorsIndex;
     ParamDescriptor mEmptyDescriptor;
 
 private:
