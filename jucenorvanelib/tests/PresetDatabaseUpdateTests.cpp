@@ -1143,32 +1143,73 @@ protected:
             if (++reached == inStep)
                 ::raise(inSignal);
         };
-        ::_exit(browser.updatePreset(mEdits, mKey, false, false, false) ? 0 : 1);
+        ::_exit(browser.updatePreset(mEdits, mKey, mApplyComment, false, false) ? 0 : 1);
     }
 
-    // The store after a start: the rows the browser lists (key, name, file, bank) and the preset
-    // files; every listed file loads, and no record is left.
+    // The store after a start: the rows the browser lists (key, name, file, bank, comment) and the
+    // preset files with the comment each holds; every listed file loads, and no record is left.
     std::vector<std::string> StartAndList()
     {
         {
             TestBrowser browser(DatabaseFile(), true, false);
         }
         std::vector<std::string> state =
-            Query("SELECT pi.key_id, pi.name, pi.file_path, p.name FROM Preset_Id pi INNER JOIN Packs p ON "
-                  "p.key_id = pi.pack WHERE pi.hide_in_browser = 0 ORDER BY pi.key_id");
-        for (size_t i = 2; i < state.size(); i += 4)
+            Query("SELECT pi.key_id, pi.name, pi.file_path, p.name, pi.comment FROM Preset_Id pi INNER JOIN Packs p "
+                  "ON p.key_id = pi.pack WHERE pi.hide_in_browser = 0 ORDER BY pi.key_id");
+        for (size_t i = 2; i < state.size(); i += 5)
         {
             PresetData preset;
             EXPECT_TRUE(PresetData::ReadPresetFile(state[i], preset, true, false)) << state[i];
         }
         for (const std::string& file : PresetTests::FilesBelow(Presets() + "/" + kProduct))
-            state.push_back(file);
+        {
+            PresetData preset;
+            EXPECT_TRUE(PresetData::ReadPresetFile(Presets() + "/" + kProduct + "/" + file, preset, true, false))
+                << file;
+            state.push_back(file + ": " + preset.mId.mComment);
+        }
         EXPECT_FALSE(fs::exists(RecordPath()));
         return state;
     }
 
+    // Killed at each step in turn (n = 1, 2, ... until the edit completes), the edit leaves the
+    // store as before it or as after it, and after it as the same edit never stopped leaves it.
+    // Answers the state after.
+    std::vector<std::string> KillAtEveryStep(int inFewestSteps)
+    {
+        RestoreSnapshot();
+        const std::vector<std::string> before = StartAndList();
+        int status = 0;
+        RestoreSnapshot();
+        const pid_t complete = StartMove(1000, SIGKILL);
+        EXPECT_EQ(::waitpid(complete, &status, 0), complete);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::vector<std::string> after = StartAndList();
+        EXPECT_NE(before, after);
+        int step = 1;
+        for (; step < 50; ++step)
+        {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            RestoreSnapshot();
+            const pid_t child = StartMove(step, SIGKILL);
+            EXPECT_EQ(::waitpid(child, &status, 0), child);
+            const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            EXPECT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+            const std::vector<std::string> state = StartAndList();
+            if (completed)
+            {
+                EXPECT_EQ(state, after);
+                break;
+            }
+            EXPECT_TRUE(state == before || state == after) << ::testing::PrintToString(state);
+        }
+        EXPECT_GE(step, inFewestSteps) << "the edit has fewer steps than expected";
+        return after;
+    }
+
     std::string mKey;
     SelectedPresetInfo mEdits;
+    bool mApplyComment = false;
 };
 
 // Whether a process waits for the lock on the file (the system's table of locks shows it).
@@ -1189,87 +1230,91 @@ bool SomeoneWaitsForLock(const std::string& inPath)
 
 } // namespace DatabaseTests
 
-// Killed at each step in turn (n = 1, 2, ... until the move completes), the move leaves the store
-// as before it or after it: one row for A with its key, in its old bank or the new one, one file.
-TEST_F(PresetMoveCrash, ABankChangeIsBeforeOrAfterWhereverItIsKilled)
+// A bank change, a rename in the same bank with a new comment, and a new comment alone, each killed
+// at every one of its steps: the store is as before the edit or as after it, with one row for A
+// under its key and one file, row and file telling the same.
+TEST_F(PresetMoveCrash, AnEditIsBeforeOrAfterWhereverItIsKilled)
 {
-    // The states without a kill: the move not made, and made (never stopped).
-    RestoreSnapshot();
-    const std::vector<std::string> before = StartAndList();
-    int status = 0;
-    RestoreSnapshot();
-    const pid_t complete = StartMove(1000, SIGKILL);
-    ASSERT_EQ(::waitpid(complete, &status, 0), complete);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const std::vector<std::string> after = StartAndList();
-    // B's row, then A's.
-    ASSERT_EQ(before.size(), 10u) << ::testing::PrintToString(before);
-    EXPECT_EQ(before[4], mKey);
-    EXPECT_EQ(after, (std::vector<std::string>{before[0], before[1], before[2], before[3], mKey, "A",
-                                               Stored(kProduct + "/User/Moved/A"), "Moved", "User/Bank/B",
-                                               "User/Moved/A"}));
+    const std::vector<std::string> bankMove = KillAtEveryStep(5);
+    ASSERT_GE(bankMove.size(), 5u);
+    // B's row, then A's; then the files.
+    const std::string b = bankMove[0];
+    EXPECT_EQ(bankMove, (std::vector<std::string>{b, "B", Stored(kProduct + "/User/Bank/B"), "Bank", "stays", mKey,
+                                                  "A", Stored(kProduct + "/User/Moved/A"), "Moved", "moved",
+                                                  "User/Bank/B: stays", "User/Moved/A: moved"}))
+        << ::testing::PrintToString(bankMove);
 
-    int step = 1;
-    for (; step < 50; ++step)
-    {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
-        RestoreSnapshot();
-        const pid_t child = StartMove(step, SIGKILL);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        ASSERT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
-        const std::vector<std::string> state = StartAndList();
-        if (completed)
-        {
-            EXPECT_EQ(state, after);
-            break;
-        }
-        EXPECT_TRUE(state == before || state == after) << ::testing::PrintToString(state);
-    }
-    EXPECT_GE(step, 5) << "the move has fewer steps than its record, file, row and old file";
+    mEdits = Edits("Renamed", "");
+    mEdits.mFields[SelectedPresetInfo::kComment] = "Warmer";
+    mApplyComment = true;
+    const std::vector<std::string> rename = KillAtEveryStep(4);
+    EXPECT_EQ(rename, (std::vector<std::string>{b, "B", Stored(kProduct + "/User/Bank/B"), "Bank", "stays", mKey,
+                                                "Renamed", Stored(kProduct + "/User/Bank/Renamed"), "Bank", "Warmer",
+                                                "User/Bank/B: stays", "User/Bank/Renamed: Warmer"}))
+        << ::testing::PrintToString(rename);
+
+    mEdits = Edits("", "");
+    mEdits.mFields[SelectedPresetInfo::kComment] = "Warmer";
+    const std::vector<std::string> comment = KillAtEveryStep(3);
+    EXPECT_EQ(comment, (std::vector<std::string>{b, "B", Stored(kProduct + "/User/Bank/B"), "Bank", "stays", mKey,
+                                                 "A", Stored(kProduct + "/User/Bank/A"), "Bank", "Warmer",
+                                                 "User/Bank/A: Warmer", "User/Bank/B: stays"}))
+        << ::testing::PrintToString(comment);
 }
 
-// Another instance that starts while the move is under way waits for it: its update neither
-// undoes the move nor lists the new file a second time.
-TEST_F(PresetMoveCrash, AStartDuringAnotherInstancesMoveWaitsForIt)
+// Another instance that starts while an edit is under way waits for it: its update neither undoes
+// the edit nor lists the new file a second time. A bank change, a rename with a new comment and a
+// new comment alone, each stopped once its new file is written, before the row commits.
+TEST_F(PresetMoveCrash, AStartDuringAnotherInstancesEditWaitsForIt)
 {
-    RestoreSnapshot();
-    // Stopped once the new file is written, before the row commits.
-    const pid_t mover = StartMove(2, SIGSTOP);
-    int status = 0;
-    ASSERT_EQ(::waitpid(mover, &status, WUNTRACED), mover);
-    ASSERT_TRUE(WIFSTOPPED(status)) << status;
-
-    const pid_t starter = ::fork();
-    if (starter == 0)
+    SelectedPresetInfo rename = Edits("Renamed", "");
+    rename.mFields[SelectedPresetInfo::kComment] = "Warmer";
+    SelectedPresetInfo comment = Edits("", "");
+    comment.mFields[SelectedPresetInfo::kComment] = "Warmer";
+    const std::vector<std::pair<SelectedPresetInfo, bool>> edits{{mEdits, false}, {rename, true}, {comment, true}};
+    for (const auto& [edits, applyComment] : edits)
     {
-        {
-            TestBrowser browser(DatabaseFile(), true, false);
-        }
-        ::_exit(0);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool starterEnded = false;
-    while (!SomeoneWaitsForLock(Presets()) && std::chrono::steady_clock::now() < deadline)
-    {
-        if (::waitpid(starter, &status, WNOHANG) == starter)
-        {
-            starterEnded = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_FALSE(starterEnded) << "the start did not wait for the move";
-    ::kill(mover, SIGCONT);
-    ASSERT_EQ(::waitpid(mover, &status, 0), mover);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    if (!starterEnded)
-        ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+        SCOPED_TRACE("the edit to \"" + edits.mFields[SelectedPresetInfo::kName] + "\", \"" +
+                     edits.mFields[SelectedPresetInfo::kPackName] + "\"");
+        mEdits = edits;
+        mApplyComment = applyComment;
+        RestoreSnapshot();
+        int status = 0;
+        const pid_t complete = StartMove(1000, SIGKILL);
+        ASSERT_EQ(::waitpid(complete, &status, 0), complete);
+        const std::vector<std::string> after = StartAndList();
 
-    const std::vector<std::string> state = StartAndList();
-    ASSERT_EQ(state.size(), 10u) << ::testing::PrintToString(state);
-    EXPECT_EQ(state[4], mKey);
-    EXPECT_EQ(state[6], Stored(kProduct + "/User/Moved/A"));
-    EXPECT_EQ((std::vector<std::string>{state[8], state[9]}),
-              (std::vector<std::string>{"User/Bank/B", "User/Moved/A"}));
+        RestoreSnapshot();
+        const pid_t mover = StartMove(2, SIGSTOP);
+        ASSERT_EQ(::waitpid(mover, &status, WUNTRACED), mover);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+
+        const pid_t starter = ::fork();
+        if (starter == 0)
+        {
+            {
+                TestBrowser browser(DatabaseFile(), true, false);
+            }
+            ::_exit(0);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool starterEnded = false;
+        while (!SomeoneWaitsForLock(Presets()) && std::chrono::steady_clock::now() < deadline)
+        {
+            if (::waitpid(starter, &status, WNOHANG) == starter)
+            {
+                starterEnded = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(starterEnded) << "the start did not wait for the edit";
+        ::kill(mover, SIGCONT);
+        ASSERT_EQ(::waitpid(mover, &status, 0), mover);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (!starterEnded)
+            ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+
+        EXPECT_EQ(StartAndList(), after);
+    }
 }

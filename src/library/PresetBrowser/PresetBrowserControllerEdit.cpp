@@ -249,6 +249,18 @@ void PresetBrowserController::RepairCutShortPresetMove()
     if (GetConnection().execute("SELECT file_path FROM Preset_Id WHERE key_id = ?", {SqlValue(move.mKey)},
                                 &StoreFirstColumnText, &rowPath) != 0)
         return; // the record stays for the next start
+    if (move.mFrom == move.mTo)
+    {
+        // An edit that kept its file: the file was replaced whole, and its row may not have
+        // followed. The update reads the file into its row again.
+        if (GetConnection().execute("UPDATE Preset_Id SET time_last_save = '0' WHERE key_id = ?",
+                                    {SqlValue(move.mKey)}) != 0)
+            return; // the record stays for the next start
+        NLOG(kPresetCategory, kLogNotice, "The edit of preset ", move.mKey, " in ", move.mFrom,
+             " cut short is read again from its file");
+        RemovePresetMove(recordPath);
+        return;
+    }
     // The row's commit decides: naming the new file, the move happened and the old file goes;
     // otherwise it never did and the new file goes.
     const bool done = PathExists(move.mTo) && !rowPath.empty() && SameFile(rowPath, move.mTo);
@@ -373,6 +385,13 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
                     : std::string();
     const std::string bankTarget =
         bankChanges ? bankFolder + "/" + (newName.empty() ? id.mName : newName) : std::string();
+    // A library preset's edit is recorded, and a rename in its bank is made as a move: the file is
+    // written under its new name beside the old one, so that a kill at any step leaves the old or the
+    // new preset whole, and the next start finishes or undoes the edit from the record. A song's copy
+    // (outside the presets folder) is renamed in place.
+    const bool recorded = bankChanges || (!hidden && IsInsideFolder(workingPath, mModel.GetPresetsFolder()));
+    const std::string moveTarget = bankChanges ? bankTarget : recorded ? renameTarget : std::string();
+    const bool moves = !moveTarget.empty();
     for (const std::string& target : {renameTarget, bankTarget})
     {
         std::error_code sameError;
@@ -384,15 +403,16 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         }
     }
 
-    // A bank change is recorded before its first step: a kill leaves the record, from which the
-    // next start finishes the change (the row names the new file) or undoes it. The new file is
-    // written, the row commits, the old file goes, the record goes.
+    // The edit is recorded before its first step: a kill leaves the record, from which the next
+    // start finishes it (the row names the new file) or undoes it. The new file is written, the row
+    // commits, the old file goes, the record goes. An edit that keeps the file's name records the
+    // file as both ends: the next start reads that file into its row again.
     std::optional<PresetMoveLock> moveLock;
     const std::string moveRecord = GetPresetMoveRecordPath();
-    if (bankChanges)
+    if (recorded)
     {
         moveLock.emplace(GetPresetMoveLockPath());
-        if (!moveLock->IsHeld() || !WritePresetMove(moveRecord, {inKey, workingPath, bankTarget}))
+        if (!moveLock->IsHeld() || !WritePresetMove(moveRecord, {inKey, workingPath, moves ? moveTarget : workingPath}))
         {
             NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "The preset ", workingPath,
                  " is not moved: the record of the move could not be written");
@@ -409,7 +429,7 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         originalBytes.assign(std::istreambuf_iterator<char>(original), std::istreambuf_iterator<char>());
     }
     bool renamed = false;
-    if (!renameTarget.empty())
+    if (!renameTarget.empty() && !moves)
     {
         std::error_code renameError;
         if (!RenameWithoutReplacing(workingPath, renameTarget, renameError))
@@ -453,17 +473,20 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
             id.mPackName = newBank;
 
         std::string writePath = workingPath;
-        if (bankChanges)
+        if (moves)
         {
-            try
+            if (bankChanges)
             {
-                fs::create_directories(bankFolder);
+                try
+                {
+                    fs::create_directories(bankFolder);
+                }
+                catch (const std::exception& exception)
+                {
+                    NLOG(kPresetCategory, kLogError, exception.what());
+                }
             }
-            catch (const std::exception& exception)
-            {
-                NLOG(kPresetCategory, kLogError, exception.what());
-            }
-            writePath = bankTarget;
+            writePath = moveTarget;
             // Looked at again just before the write: a file that appeared meanwhile is not replaced.
             if (PathExists(writePath))
                 throw std::runtime_error("the preset file " + writePath + " already exists");
@@ -475,12 +498,11 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     catch (...)
     {
         moveBack();
-        if (bankChanges)
+        if (recorded)
             RemovePresetMove(moveRecord);
         throw;
     }
-    if (bankChanges)
-        StoreStep("file written");
+    StoreStep("file written");
 
     // The row follows the file in one transaction; when it cannot be written (another instance
     // holds the write lock), the file returns to its old place and content.
@@ -505,10 +527,10 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "The row of preset ", inKey,
              " could not be written: the file is put back to ", originalPath);
         std::error_code undoError;
-        if (bankChanges && !fs::equivalent(newPath, workingPath, undoError))
+        if (moves && !fs::equivalent(newPath, workingPath, undoError))
             fs::remove(newPath, undoError);
         moveBack();
-        if (bankChanges)
+        if (moves)
         {
             RemovePresetMove(moveRecord);
             return false;
@@ -518,11 +540,15 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         if (!ReplaceFileContent(originalPath, originalBytes, putBackError))
             NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Could not put back the content of the preset ",
                  originalPath, " : ", putBackError);
+        else if (recorded)
+            RemovePresetMove(moveRecord);
         return false;
     }
-    if (bankChanges)
+    StoreStep("committed");
+    if (!moves && recorded)
+        RemovePresetMove(moveRecord);
+    if (moves)
     {
-        StoreStep("committed");
         bool oldRemoved = false;
         try
         {
