@@ -5,6 +5,7 @@
 #include "PresetManagerTestSupport.h"
 #include "PresetTestSupport.h"
 #include "ScopedEnv.h"
+#include "UITestSupport.h"
 
 #include "Preset/PresetData.h"
 #include "Preset/PresetFile.h"
@@ -535,6 +536,7 @@ TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
 // starts no update: nothing is claimed, and the next start brings the files in.
 TEST_F(PresetDatabaseUpdate, ABrowserMadeWhileItsInstanceClosesStartsNoUpdate)
 {
+    uitest::EnsureJuceGui(); // the browser listens to JUCE's queue
     WritePreset(kProduct + "/User/Bank/A");
     {
         PresetManagerTests::TestManager manager;
@@ -962,7 +964,7 @@ struct UserFolder
 // once what another instance did meanwhile.
 TEST_F(PresetDatabaseUpdate, TheStatusPollRunsOnlyWhileTheBrowserIsShown)
 {
-    juce::MessageManager::getInstance(); // the timers start only with JUCE's queue
+    uitest::EnsureJuceGui(); // the timers start only with JUCE's queue
     // The first instance's update stops before the second folder until its browser took the
     // results of the first one in: the second instance can never find it over.
     WritePreset(kProduct + "/User/Bank/A");
@@ -1010,6 +1012,7 @@ TEST_F(PresetDatabaseUpdate, TheStatusPollRunsOnlyWhileTheBrowserIsShown)
 // removes the file and the row.
 TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)
 {
+    uitest::EnsureJuceGui(); // the browser's timers need JUCE's queue
     const UserFolder user;
     const std::string& presets = user.mPresets;
     {
@@ -1043,6 +1046,7 @@ TEST(PresetDatabaseManager, ASavedUserPresetIsInTheDatabaseUntilDeleted)
 // under the old name) and reading it back gives the new name and bank.
 TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNewIdentity)
 {
+    uitest::EnsureJuceGui(); // the browser's timers need JUCE's queue
     const UserFolder user;
     const std::string& presets = user.mPresets;
     {
