@@ -28,6 +28,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1264,6 +1266,83 @@ TEST_F(PresetMoveCrash, AnEditIsBeforeOrAfterWhereverItIsKilled)
                                                  "A", Stored(kProduct + "/User/Bank/A"), "Bank", "Warmer",
                                                  "User/Bank/A: Warmer", "User/Bank/B: stays"}))
         << ::testing::PrintToString(comment);
+}
+
+// A rename killed once its new file is written leaves its record; an instance already running
+// (which started before the kill) then edits another preset: that edit settles the record first,
+// so the killed rename is undone, and its own record takes the place.
+TEST_F(PresetMoveCrash, AnEditSettlesTheRecordAnotherInstancesKillLeft)
+{
+    RestoreSnapshot();
+    TestBrowser running(DatabaseFile(), false, false);
+    mEdits = Edits("Renamed", "");
+    int status = 0;
+    const pid_t killed = StartMove(2, SIGKILL);
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_TRUE(fs::exists(RecordPath()));
+    ASSERT_TRUE(Exists(kProduct + "/User/Bank/Renamed"));
+
+    const std::string b = KeyOf(kProduct + "/User/Bank/B");
+    SelectedPresetInfo comment = Edits("", "");
+    comment.mFields[SelectedPresetInfo::kComment] = "Warmer";
+    EXPECT_TRUE(running.updatePreset(comment, b, true, false, false));
+    EXPECT_FALSE(fs::exists(RecordPath()));
+    EXPECT_EQ(PresetTests::FilesBelow(Presets() + "/" + kProduct),
+              (std::vector<std::string>{"User/Bank/A", "User/Bank/B"}));
+    EXPECT_EQ(Query("SELECT name, comment FROM Preset_Id WHERE key_id = ?", {SqlValue(mKey)}),
+              (std::vector<std::string>{"A", "moved"}));
+    EXPECT_EQ(Query("SELECT comment FROM Preset_Id WHERE key_id = ?", {SqlValue(b)}),
+              std::vector<std::string>{"Warmer"});
+}
+
+// An edit that read the preset's row while another instance held the lock, and gets the lock
+// once that instance renamed the preset, is refused: it changes nothing and writes no file under
+// the name it read.
+TEST_F(PresetMoveCrash, AnEditOfAPresetRenamedWhileItWaitedIsRefused)
+{
+    RestoreSnapshot();
+    // The other instance, holding the lock until it is ended (a process of its own: a lock taken
+    // here would be shared with the editing child that inherits it).
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0)
+    {
+        const int folder = ::open(Presets().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const char held = folder >= 0 && ::flock(folder, LOCK_EX) == 0 ? 1 : 0;
+        (void)!::write(ready[1], &held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(held, 1);
+    mEdits = Edits("", "");
+    mEdits.mFields[SelectedPresetInfo::kComment] = "Warmer";
+    mApplyComment = true;
+    const pid_t editor = StartMove(1000, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!SomeoneWaitsForLock(Presets()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(SomeoneWaitsForLock(Presets())) << "the edit did not wait for the lock";
+    // The other instance's rename, as it leaves the store once done.
+    fs::rename(Presets() + "/" + kProduct + "/User/Bank/A", Presets() + "/" + kProduct + "/User/Bank/Elsewhere");
+    Execute("UPDATE Preset_Id SET name = 'Elsewhere', file_path = ? WHERE key_id = ?",
+            {SqlValue(Stored(kProduct + "/User/Bank/Elsewhere")), SqlValue(mKey)});
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ASSERT_EQ(::waitpid(editor, &status, 0), editor);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+
+    EXPECT_EQ(PresetTests::FilesBelow(Presets() + "/" + kProduct),
+              (std::vector<std::string>{"User/Bank/B", "User/Bank/Elsewhere"}));
+    EXPECT_EQ(Query("SELECT name, comment FROM Preset_Id WHERE key_id = ?", {SqlValue(mKey)}),
+              (std::vector<std::string>{"Elsewhere", "moved"}));
+    EXPECT_FALSE(fs::exists(RecordPath()));
 }
 
 // Another instance that starts while an edit is under way waits for it: its update neither undoes

@@ -599,16 +599,18 @@ public:
     // already is (nothing moves then). A failed write moves the file back and throws.
     bool updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey, bool inApplyComment,
                       bool inCharacteristicsChanged, bool inTagsChanged);
-    // Where the record of a preset's move to another bank lies while the move runs (beside the
-    // database), and what the move and the start's repair lock (the presets folder, shared by the
-    // instances).
+    // Where the record of a preset's edit lies while the edit runs (beside the database), and what
+    // the edit and the start's repair lock (the presets folder, shared by the instances).
     std::string GetPresetMoveRecordPath() const;
     std::string GetPresetMoveLockPath() const;
-    // A move to another bank that a kill cut short is finished when the row names the new file,
-    // undone otherwise (the update does it before its scan).
+    // An edit that a kill cut short is finished when the row names the new file, undone otherwise;
+    // one that kept its file has the file read into its row again (the update does it before its
+    // scan, an edit before its own).
     void RepairCutShortPresetMove();
-    // Called between the steps of a preset's move to another bank, with the step's name: a place
-    // where tests stop the process. Empty in the product.
+    // The same, with the presets folder's lock already held.
+    void RepairCutShortPresetMoveLocked();
+    // Called between the steps of a preset's edit, with the step's name: a place where tests stop
+    // the process. Empty in the product.
     static std::function<void(const char*)> sStoreStepHook;
     void RemoveUnusedEntries(bool inUseTransaction);
     void DeleteUnreferencedRows(const std::string& inTable, const std::string& inColumn,

@@ -98,8 +98,8 @@ bool RenameWithoutReplacing(const std::string& inFrom, const std::string& inTo, 
     return !outError;
 }
 
-// The record of a move to another bank, beside the database (a dot file: the scan of the preset
-// files passes it by).
+// The record of a preset's edit, beside the database (a dot file: the scan of the preset files
+// passes it by).
 const char* const kPresetMoveRecordName = ".preset.move.xml";
 
 void StoreStep(const char* inStep)
@@ -108,7 +108,7 @@ void StoreStep(const char* inStep)
         PresetBrowserController::sStoreStepHook(inStep);
 }
 
-// Held while a move to another bank runs and while the start repairs one: an advisory lock on the
+// Held while a preset's edit runs and while the start repairs one: an advisory lock on the
 // presets folder itself (no file of its own to leave behind), which the system lets go when the
 // process ends, however it ends.
 class PresetMoveLock
@@ -234,6 +234,12 @@ void PresetBrowserController::RepairCutShortPresetMove()
     // A move that another instance is making holds the lock: it is waited for, and then there is
     // nothing left to repair.
     const PresetMoveLock lock(GetPresetMoveLockPath());
+    RepairCutShortPresetMoveLocked();
+}
+
+void PresetBrowserController::RepairCutShortPresetMoveLocked()
+{
+    const std::string recordPath = GetPresetMoveRecordPath();
     if (!PathExists(recordPath))
         return;
     PresetMove move;
@@ -412,7 +418,24 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     if (recorded)
     {
         moveLock.emplace(GetPresetMoveLockPath());
-        if (!moveLock->IsHeld() || !WritePresetMove(moveRecord, {inKey, workingPath, moves ? moveTarget : workingPath}))
+        // A record that a kill left (in another instance, since this one started) is settled
+        // first, and the preset must still be where its row named it: another instance's edit may
+        // have come between the row's read and the lock.
+        if (moveLock->IsHeld())
+        {
+            RepairCutShortPresetMoveLocked();
+            std::string rowPath;
+            database.execute("SELECT file_path FROM Preset_Id WHERE key_id = ?", {SqlValue(inKey)},
+                             &StoreFirstColumnText, &rowPath);
+            if (PathExists(moveRecord) || rowPath != row[0] || !PathExists(workingPath))
+            {
+                NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "The preset ", workingPath,
+                     " is not edited: another instance changed it or an earlier edit could not be settled");
+                return false;
+            }
+        }
+        if (!moveLock->IsHeld() ||
+            !WritePresetMove(moveRecord, {inKey, workingPath, moves ? moveTarget : workingPath}))
         {
             NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "The preset ", workingPath,
                  " is not moved: the record of the move could not be written");
