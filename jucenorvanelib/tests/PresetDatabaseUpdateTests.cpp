@@ -1096,6 +1096,88 @@ TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNew
     }
 }
 
+// A save over an existing user preset, killed at each of its steps in turn: after the next start
+// the row tells what the file holds, the old save or the new one. The file's time is set back to
+// the row's after the kill: a save within the second of the file's previous write, whose time the
+// next start cannot tell from the row's.
+TEST(PresetDatabaseManager, ASaveOverAPresetIsBeforeOrAfterWhereverItIsKilled)
+{
+    uitest::EnsureJuceGui(); // the browser's timers need JUCE's queue
+    const UserFolder user;
+    const std::string& presets = user.mPresets;
+    const std::string path = NormalizePresetPath(presets + "/" + kProduct + "/User/My Bank/Mine");
+    const std::string database = presets + "/db.db3";
+    const auto save = [&](const std::string& inComment, bool inRunUpdate) {
+        PresetManagerTests::TestManager manager;
+        manager.SetPresetsFolder(GetPresetsFolder());
+        auto* browser = new PresetBrowserController(database, &manager, {kProduct}, inRunUpdate, false, false);
+        manager.SetPresetBrowserController(browser);
+        manager.mWrapper->Add(1, "Gain");
+        PresetData preset;
+        preset.mId = PresetManagerTests::Id("Mine", 28, 0, "My Bank");
+        preset.mId.mComment = inComment;
+        manager.SetCurrent(preset);
+        return manager.SaveCurrentPresetAs(preset, 0, nullptr);
+    };
+    const auto rowAndFile = [&] {
+        std::vector<std::string> state;
+        Database connection(database);
+        connection.execute("SELECT comment FROM Preset_Id WHERE file_path = ?", {SqlValue(path)}, &AppendRowTexts,
+                           &state);
+        PresetData preset;
+        EXPECT_TRUE(PresetData::ReadPresetFile(path, preset, true, false));
+        state.push_back(preset.mId.mComment);
+        return state;
+    };
+    ASSERT_TRUE(save("first", true));
+    ASSERT_EQ(rowAndFile(), (std::vector<std::string>{"first", "first"}));
+
+    int step = 1;
+    for (; step < 20; ++step)
+    {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        std::string before;
+        {
+            Database connection(database);
+            connection.QueryText("SELECT time_last_save FROM Preset_Id WHERE file_path = ?", {SqlValue(path)}, before);
+        }
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            static int sStep = 0;
+            static int sReached = 0;
+            sStep = step;
+            IPresetManager::sSaveStepHook = [](const char*) {
+                if (++sReached == sStep)
+                    ::raise(SIGKILL);
+            };
+            ::_exit(save("second", false) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+        const timespec times[2] = {{static_cast<time_t>(std::stoll(before)), 0},
+                                   {static_cast<time_t>(std::stoll(before)), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        {
+            PresetManagerTests::TestManager manager;
+            PresetBrowserController start(database, &manager, {kProduct}, true, false, false);
+        }
+        const std::vector<std::string> state = rowAndFile();
+        ASSERT_EQ(state.size(), 2u);
+        EXPECT_EQ(state[0], state[1]) << "the row says \"" << state[0] << "\", the file \"" << state[1] << "\"";
+        if (completed)
+        {
+            EXPECT_EQ(state[1], "second");
+            break;
+        }
+        // The next round starts from the first save again.
+        ASSERT_TRUE(save("first", true));
+    }
+    EXPECT_GE(step, 3) << "the save has fewer steps than its mark, file and row";
+}
+
 // ---- A move to another bank across a kill ----
 
 namespace DatabaseTests {

@@ -434,6 +434,7 @@ public:
     void RefreshFiltersAndResults();
 
     // Adds or updates a preset's rows; time 0 takes the file's last-write time.
+    void MarkPresetEntryForReading(const std::string& inFilePath) override;
     void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
                            bool /*inRefresh*/) override
     {

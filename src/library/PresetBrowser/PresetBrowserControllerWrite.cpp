@@ -153,6 +153,14 @@ void PresetBrowserController::UpdatePresetRow(const std::string& inKey, const st
         WritePresetMetadata(inKey, inMetadata);
 }
 
+void PresetBrowserController::MarkPresetEntryForReading(const std::string& inFilePath)
+{
+    // Any number that is not a file's time will do: the update compares the two for equality.
+    if (GetDatabase().IsUsable())
+        GetDatabase().execute("UPDATE Preset_Id SET time_last_save = '0' WHERE file_path = ?",
+                              {SqlValue(NormalizePresetPath(inFilePath))});
+}
+
 int32_t PresetBrowserController::AddOrUpdatePreset(const PresetDataId& inId, const std::string& inFilePath,
                                                    int64_t inTime, bool inUseTransaction)
 {

@@ -34,6 +34,10 @@ struct SPlaylists;
 class IPresetManager : public Norvane::WrapperLib::IMappingPresets
 {
 public:
+    // Called between the steps of a preset's save into the library, with the step's name: a place
+    // where tests stop the process. Empty in the product.
+    static void (*sSaveStepHook)(const char* inStep);
+
     // Told when the current preset is edited or replaced, or when the list of presets changes.
     using IListener = Norvane::WrapperLib::IPresetChangeListener;
 

@@ -98,6 +98,8 @@ std::string MakeUniqueName(const std::string& inName, const std::function<bool(c
 
 } // namespace
 
+void (*IPresetManager::sSaveStepHook)(const char* inStep) = nullptr;
+
 bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPreset, int32_t inSlot, bool inKeepVersions)
 {
     PresetData preset = inPreset;
@@ -123,7 +125,14 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPrese
         {
             const std::string root = mPresetsFolder + "/" + InstrumentFolderName(preset.mId.mInstrumentIndex);
             path = preset.mId.GetFilePath(root);
+            // A save over an existing preset is a file write, then its entry's update.
+            if (FindPresetLibrary())
+                FindPresetLibrary()->MarkPresetEntryForReading(path);
+            if (IPresetManager::sSaveStepHook)
+                IPresetManager::sSaveStepHook("entry marked");
             saved = preset.SaveToFile(root);
+            if (saved && IPresetManager::sSaveStepHook)
+                IPresetManager::sSaveStepHook("file written");
         }
     }
     catch (const std::exception& e)
