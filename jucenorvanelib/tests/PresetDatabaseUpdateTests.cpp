@@ -1231,6 +1231,8 @@ protected:
             if (++reached == inStep)
                 ::raise(inSignal);
         };
+        if (mDelete)
+            ::_exit(browser.DeletePresetByPath(Stored(kProduct + "/User/Bank/A")) ? 0 : 1);
         ::_exit(browser.updatePreset(mEdits, mKey, mApplyComment, false, false) ? 0 : 1);
     }
 
@@ -1298,6 +1300,7 @@ protected:
     std::string mKey;
     SelectedPresetInfo mEdits;
     bool mApplyComment = false;
+    bool mDelete = false; // the child deletes A instead of editing it
 };
 
 // Whether a process waits for the lock on the file (the system's table of locks shows it).
@@ -1318,9 +1321,9 @@ bool SomeoneWaitsForLock(const std::string& inPath)
 
 } // namespace DatabaseTests
 
-// A bank change, a rename in the same bank with a new comment, and a new comment alone, each killed
-// at every one of its steps: the store is as before the edit or as after it, with one row for A
-// under its key and one file, row and file telling the same.
+// A bank change, a rename in the same bank with a new comment, a new comment alone and a deletion,
+// each killed at every one of its steps: the store is as before the change or as after it, with
+// one row for A under its key and one file (none once deleted), row and file telling the same.
 TEST_F(PresetMoveCrash, AnEditIsBeforeOrAfterWhereverItIsKilled)
 {
     const std::vector<std::string> bankMove = KillAtEveryStep(5);
@@ -1348,6 +1351,13 @@ TEST_F(PresetMoveCrash, AnEditIsBeforeOrAfterWhereverItIsKilled)
                                                  "A", Stored(kProduct + "/User/Bank/A"), "Bank", "Warmer",
                                                  "User/Bank/A: Warmer", "User/Bank/B: stays"}))
         << ::testing::PrintToString(comment);
+
+    // Deleting A: its file goes inside the transaction that removes its rows.
+    mDelete = true;
+    const std::vector<std::string> deleted = KillAtEveryStep(2);
+    EXPECT_EQ(deleted, (std::vector<std::string>{b, "B", Stored(kProduct + "/User/Bank/B"), "Bank", "stays",
+                                                 "User/Bank/B: stays"}))
+        << ::testing::PrintToString(deleted);
 }
 
 // A rename killed once its new file is written leaves its record; an instance already running

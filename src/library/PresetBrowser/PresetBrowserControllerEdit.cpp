@@ -700,6 +700,7 @@ bool PresetBrowserController::DeletePreset(const std::string& inKey, const std::
             if (!IsInsideFolder(inFilePath, mModel.GetPresetsFolder()))
                 throw std::runtime_error("the file is not in the presets folder: " + inFilePath);
             fs::remove(inFilePath);
+            StoreStep("file removed");
         }
         if (!transaction.Commit())
             throw std::runtime_error("the rows could not be written");
