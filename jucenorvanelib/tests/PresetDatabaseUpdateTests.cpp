@@ -721,40 +721,62 @@ TEST_F(PresetDatabaseEdit, AFailedMoveAfterTheRenameMovesTheFileBack)
     EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
 }
 
-// A row that cannot be written (here refused by a trigger, as when another instance holds the
-// write lock) puts the file back where it was with its old content, and the edit answers false.
-TEST_F(PresetDatabaseEdit, ARowThatCannotBeWrittenPutsTheFileBack)
+namespace DatabaseTests {
+
+// Preset A, listed by a browser whose database then refuses every update of a row (by a trigger,
+// as when another instance holds the write lock).
+class PresetDatabaseRowRefused : public PresetDatabaseEdit
 {
-    const std::string original = WritePreset(kProduct + "/User/Bank/A", "before");
-    const std::string bytes = PresetTests::ReadBytes(original);
-    TestBrowser browser(DatabaseFile(), true, false);
-    const std::string key = KeyOf(kProduct + "/User/Bank/A");
-    Execute("CREATE TRIGGER refuse_update BEFORE UPDATE ON Preset_Id BEGIN SELECT RAISE(ABORT, 'no'); END");
+protected:
+    void SetUp() override
+    {
+        PresetDatabaseEdit::SetUp();
+        mOriginal = WritePreset(kProduct + "/User/Bank/A", "before");
+        mBytes = PresetTests::ReadBytes(mOriginal);
+        mBrowser = std::make_unique<TestBrowser>(DatabaseFile(), true, false);
+        mKey = KeyOf(kProduct + "/User/Bank/A");
+        Execute("CREATE TRIGGER refuse_update BEFORE UPDATE ON Preset_Id BEGIN SELECT RAISE(ABORT, 'no'); END");
+    }
+    void TearDown() override
+    {
+        mBrowser.reset();
+        PresetDatabaseEdit::TearDown();
+    }
+
+    std::string mOriginal;
+    std::string mBytes;
+    std::unique_ptr<TestBrowser> mBrowser;
+    std::string mKey;
+};
+
+} // namespace DatabaseTests
+
+// A row that cannot be written puts the file back where it was with its old content, and the edit
+// answers false.
+TEST_F(PresetDatabaseRowRefused, ARowThatCannotBeWrittenPutsTheFileBack)
+{
+    TestBrowser& browser = *mBrowser;
     const std::vector<std::string> files = PresetTests::FilesBelow(Presets());
     for (const auto& [name, bank] : std::vector<std::pair<std::string, std::string>>{
              {"Renamed", ""}, {"Renamed", "Other"}, {"", "Other"}, {"", ""}})
     {
-        EXPECT_FALSE(browser.updatePreset(Edits(name, bank), key, false, false, false)) << name << "/" << bank;
+        EXPECT_FALSE(browser.updatePreset(Edits(name, bank), mKey, false, false, false)) << name << "/" << bank;
         EXPECT_EQ(PresetTests::FilesBelow(Presets()), files) << name << "/" << bank;
-        EXPECT_EQ(PresetTests::ReadBytes(original), bytes) << name << "/" << bank;
-        EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
+        EXPECT_EQ(PresetTests::ReadBytes(mOriginal), mBytes) << name << "/" << bank;
+        EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), mKey);
     }
 }
 
 // The put-back meets a full disk: the preset stays whole (with the edited content the row does not
 // name yet) rather than cut short, and the log says the content could not be put back.
-TEST_F(PresetDatabaseEdit, APutBackTheDiskRefusesLeavesTheFileWhole)
+TEST_F(PresetDatabaseRowRefused, APutBackTheDiskRefusesLeavesTheFileWhole)
 {
-    const std::string original = WritePreset(kProduct + "/User/Bank/A", "before");
-    const std::string bytes = PresetTests::ReadBytes(original);
-    TestBrowser browser(DatabaseFile(), true, false);
-    const std::string key = KeyOf(kProduct + "/User/Bank/A");
-    Execute("CREATE TRIGGER refuse_update BEFORE UPDATE ON Preset_Id BEGIN SELECT RAISE(ABORT, 'no'); END");
+    TestBrowser& browser = *mBrowser;
     std::string edited;
     // Only the write that puts the old content back over the edited one finds the disk full.
     ReplacingFileWriter::sWriteFault = [&](const std::string& inTarget) {
         const std::string now = PresetTests::ReadBytes(inTarget);
-        if (now == bytes)
+        if (now == mBytes)
             return 0;
         edited = now;
         return ENOSPC;
@@ -762,16 +784,16 @@ TEST_F(PresetDatabaseEdit, APutBackTheDiskRefusesLeavesTheFileWhole)
     LogCapture log("preset error\n");
     SelectedPresetInfo edits = Edits("", "");
     edits.mFields[SelectedPresetInfo::kComment] = "after";
-    const bool answer = browser.updatePreset(edits, key, false, false, true);
+    const bool answer = browser.updatePreset(edits, mKey, false, false, true);
     ReplacingFileWriter::sWriteFault = nullptr;
 
     EXPECT_FALSE(answer);
     ASSERT_FALSE(edited.empty());
-    EXPECT_EQ(PresetTests::ReadBytes(original), edited);
+    EXPECT_EQ(PresetTests::ReadBytes(mOriginal), edited);
     PresetData read;
-    EXPECT_TRUE(PresetData::ReadPresetFile(original, read, true, false));
+    EXPECT_TRUE(PresetData::ReadPresetFile(mOriginal, read, true, false));
     EXPECT_TRUE(HasMessage(log, "Could not put back the content of the preset "));
-    EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), key);
+    EXPECT_EQ(KeyOf(kProduct + "/User/Bank/A"), mKey);
 }
 
 // Unused packs (except "User"), types, sound designers, characteristics and tags go, and so do

@@ -251,10 +251,6 @@ void PresetBrowserController::RepairCutShortPresetMoveLocked()
         RemovePresetMove(recordPath);
         return;
     }
-    std::string rowPath;
-    if (GetConnection().execute("SELECT file_path FROM Preset_Id WHERE key_id = ?", {SqlValue(move.mKey)},
-                                &StoreFirstColumnText, &rowPath) != 0)
-        return; // the record stays for the next start
     if (move.mFrom == move.mTo)
     {
         // An edit that kept its file: the file was replaced whole, and its row may not have
@@ -267,6 +263,10 @@ void PresetBrowserController::RepairCutShortPresetMoveLocked()
         RemovePresetMove(recordPath);
         return;
     }
+    std::string rowPath;
+    if (GetConnection().execute("SELECT file_path FROM Preset_Id WHERE key_id = ?", {SqlValue(move.mKey)},
+                                &StoreFirstColumnText, &rowPath) != 0)
+        return; // the record stays for the next start
     // The row's commit decides: naming the new file, the move happened and the old file goes;
     // otherwise it never did and the new file goes.
     const bool done = PathExists(move.mTo) && !rowPath.empty() && SameFile(rowPath, move.mTo);
