@@ -388,8 +388,9 @@ TEST_F(ComboboxTest, ExceptionsInsideItsHandlersAreLogged)
     EXPECT_NE(log.mMessages[1].find("items broke"), std::string::npos) << log.mMessages[1];
 }
 
-// Under a display: a click opens JUCE's popup menu in its modal loop; the parameter changes
-// meanwhile, and the entry picked with the keyboard is written.
+// Under a display: a click on the box, given to its window as the display gives it, opens JUCE's
+// popup menu in its modal loop; the parameter changes meanwhile, and the entry picked with the
+// keyboard is written. The pointer starts over the box, where a click leaves it.
 TEST(ComboboxDisplay, APopupChoiceUnderTheModalLoopWritesTheParameter)
 {
     if (!std::getenv("DISPLAY"))
@@ -403,13 +404,24 @@ TEST(ComboboxDisplay, APopupChoiceUnderTheModalLoopWritesTheParameter)
     Combobox box("Wave Box", &generator, 1);
     box.setBounds(10, 10, 120, 24);
     window.addAndMakeVisible(box);
+    juce::ComponentPeer* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    // Where a click leaves the keyboard focus under a window manager (Xvfb runs none).
+    peer->grabFocus();
+    const juce::Point<float> onBox(20.0f, 20.0f);
+    juce::Desktop::setMousePosition(window.localPointToGlobal(onBox.toInt()));
+    const auto send = [&](juce::ModifierKeys inButtons) {
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, onBox, inButtons, 0.0f, 0.0f,
+                               juce::Time::currentTimeMillis());
+    };
 
     bool sawPopup = false;
     bool sawMove = false;
-    // Runs inside the modal loop once the menu window shows: moves the parameter, then picks the
-    // third entry with the keyboard.
+    // Runs inside the modal loop once the menu window shows: the button comes up, the parameter
+    // moves, then the third entry is picked with the keyboard.
     uitest::WhenModalShows([&](juce::Component& ioMenu) {
         sawPopup = true;
+        send({});
         param.mValue = 1.0f;
         box.UpdateViewFromModel(1);
         sawMove = box.GetText() == "Noise";
@@ -417,7 +429,7 @@ TEST(ComboboxDisplay, APopupChoiceUnderTheModalLoopWritesTheParameter)
             ioMenu.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
         ioMenu.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     });
-    box.mouseDown(uitest::EventAt(box, 5.0f, 5.0f));
+    send(juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
 
     EXPECT_TRUE(sawPopup);
     EXPECT_TRUE(sawMove);

@@ -13,6 +13,7 @@
 #include "ReplacingFileWriter.h"
 #include "Resources.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetFolderLock.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include <csignal>
 #include <fstream>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1118,91 +1120,82 @@ TEST(PresetDatabaseManager, TheRenamedCurrentPresetIsSavedAndReloadedUnderItsNew
     }
 }
 
-// A save over an existing user preset, killed at each of its steps in turn: after the next start
-// the row tells what the file holds, the old save or the new one. The file's time is set back to
-// the row's after the kill: a save within the second of the file's previous write, whose time the
-// next start cannot tell from the row's.
-TEST(PresetDatabaseManager, ASaveOverAPresetIsBeforeOrAfterWhereverItIsKilled)
-{
-    uitest::EnsureJuceGui(); // the browser's timers need JUCE's queue
-    const UserFolder user;
-    const std::string& presets = user.mPresets;
-    const std::string path = NormalizePresetPath(presets + "/" + kProduct + "/User/My Bank/Mine");
-    const std::string database = presets + "/db.db3";
-    const auto save = [&](const std::string& inComment, bool inRunUpdate) {
-        PresetManagerTests::TestManager manager;
-        manager.SetPresetsFolder(GetPresetsFolder());
-        auto* browser = new PresetBrowserController(database, &manager, {kProduct}, inRunUpdate, false, false);
-        manager.SetPresetBrowserController(browser);
-        manager.mWrapper->Add(1, "Gain");
-        PresetData preset;
-        preset.mId = PresetManagerTests::Id("Mine", 28, 0, "My Bank");
-        preset.mId.mComment = inComment;
-        manager.SetCurrent(preset);
-        return manager.SaveCurrentPresetAs(preset, 0, nullptr);
-    };
-    const auto rowAndFile = [&] {
-        std::vector<std::string> state;
-        Database connection(database);
-        connection.execute("SELECT comment FROM Preset_Id WHERE file_path = ?", {SqlValue(path)}, &AppendRowTexts,
-                           &state);
-        PresetData preset;
-        EXPECT_TRUE(PresetData::ReadPresetFile(path, preset, true, false));
-        state.push_back(preset.mId.mComment);
-        return state;
-    };
-    ASSERT_TRUE(save("first", true));
-    ASSERT_EQ(rowAndFile(), (std::vector<std::string>{"first", "first"}));
-
-    int step = 1;
-    for (; step < 20; ++step)
-    {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
-        std::string before;
-        {
-            Database connection(database);
-            connection.QueryText("SELECT time_last_save FROM Preset_Id WHERE file_path = ?", {SqlValue(path)}, before);
-        }
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            static int sStep = 0;
-            static int sReached = 0;
-            sStep = step;
-            IPresetManager::sSaveStepHook = [](const char*) {
-                if (++sReached == sStep)
-                    ::raise(SIGKILL);
-            };
-            ::_exit(save("second", false) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        ASSERT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
-        const timespec times[2] = {{static_cast<time_t>(std::stoll(before)), 0},
-                                   {static_cast<time_t>(std::stoll(before)), 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-        {
-            PresetManagerTests::TestManager manager;
-            PresetBrowserController start(database, &manager, {kProduct}, true, false, false);
-        }
-        const std::vector<std::string> state = rowAndFile();
-        ASSERT_EQ(state.size(), 2u);
-        EXPECT_EQ(state[0], state[1]) << "the row says \"" << state[0] << "\", the file \"" << state[1] << "\"";
-        if (completed)
-        {
-            EXPECT_EQ(state[1], "second");
-            break;
-        }
-        // The next round starts from the first save again.
-        ASSERT_TRUE(save("first", true));
-    }
-    EXPECT_GE(step, 3) << "the save has fewer steps than its mark, file and row";
-}
-
-// ---- A move to another bank across a kill ----
+// ---- A preset's edit and deletion across a kill and beside another instance ----
 
 namespace DatabaseTests {
+
+// Whether a process waits for the lock on the file (the system's table of locks shows it).
+bool SomeoneWaitsForLock(const std::string& inPath)
+{
+    struct stat info
+    {
+    };
+    if (::stat(inPath.c_str(), &info) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Another instance's start in a process of its own, and the test's wait for it: until it has ended,
+// or its update reports (through a pipe) that it found the presets folder's lock held.
+class StartingInstance
+{
+public:
+    explicit StartingInstance(const std::function<void()>& inStart)
+    {
+        if (::pipe2(mReport, O_CLOEXEC) != 0)
+            mReport[0] = mReport[1] = -1;
+        mPid = ::fork();
+        if (mPid == 0)
+        {
+            const int report = mReport[1];
+            PresetFolderLock::sWaitHook = [report] {
+                const char byte = 1;
+                (void)!::write(report, &byte, 1);
+            };
+            inStart();
+            ::_exit(0);
+        }
+        ::close(mReport[1]);
+    }
+    ~StartingInstance()
+    {
+        Join();
+        ::close(mReport[0]);
+    }
+    StartingInstance(const StartingInstance&) = delete;
+    StartingInstance& operator=(const StartingInstance&) = delete;
+
+    // Waits inSeconds at most: whether the start waits for the lock (false once it has ended).
+    bool WaitsForTheLock(int inSeconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(inSeconds);
+        while (!mEnded && std::chrono::steady_clock::now() < deadline)
+        {
+            if (::waitpid(mPid, nullptr, WNOHANG) == mPid)
+                mEnded = true;
+            pollfd report{mReport[0], POLLIN, 0};
+            if (!mEnded && ::poll(&report, 1, 5) == 1)
+                return true;
+        }
+        return false;
+    }
+    void Join()
+    {
+        if (!mEnded && mPid > 0)
+            ::waitpid(mPid, nullptr, 0);
+        mEnded = true;
+    }
+
+private:
+    int mReport[2] = {-1, -1};
+    pid_t mPid = -1;
+    bool mEnded = false;
+};
 
 // The user moves A from bank "Bank" to bank "Moved" (the panel has added the bank's row); a child
 // process makes the move and is stopped at one of its steps; each start afterwards runs the update
@@ -1319,27 +1312,66 @@ protected:
         return after;
     }
 
+    // Another instance holding the presets folder's lock until it is killed (a process of its own:
+    // a lock taken here would be shared with the children that inherit it); -1 when it could not.
+    pid_t HoldTheLock()
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return -1;
+        const pid_t holder = ::fork();
+        if (holder == 0)
+        {
+            const int folder = ::open(Presets().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const char held = folder >= 0 && ::flock(folder, LOCK_EX) == 0 ? 1 : 0;
+            (void)!::write(ready[1], &held, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char held = 0;
+        const bool answered = ::read(ready[0], &held, 1) == 1;
+        ::close(ready[0]);
+        if (answered && held == 1)
+            return holder;
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        return -1;
+    }
+
+    // The change stopped (SIGSTOP) at the step given while another instance starts, then let go,
+    // leaves the store as the same change never stopped. The start waits for the presets folder's
+    // lock when inStartWaitsForTheLock (told when it does not); otherwise it ends or waits in the
+    // database for the change, which cannot be seen from here: the change goes on after two seconds.
+    void ExpectAStartDuringTheChangeToLeaveItWhole(int inStopAt, bool inStartWaitsForTheLock)
+    {
+        RestoreSnapshot();
+        int status = 0;
+        const pid_t complete = StartMove(1000, SIGKILL);
+        ASSERT_EQ(::waitpid(complete, &status, 0), complete);
+        const std::vector<std::string> after = StartAndList();
+
+        RestoreSnapshot();
+        const pid_t changer = StartMove(inStopAt, SIGSTOP);
+        ASSERT_EQ(::waitpid(changer, &status, WUNTRACED), changer);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+        StartingInstance starter([this] { TestBrowser browser(DatabaseFile(), true, false); });
+        const bool waits = starter.WaitsForTheLock(inStartWaitsForTheLock ? 60 : 2);
+        if (inStartWaitsForTheLock)
+            EXPECT_TRUE(waits) << "the start did not wait for the change";
+        ::kill(changer, SIGCONT);
+        ASSERT_EQ(::waitpid(changer, &status, 0), changer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        starter.Join();
+
+        EXPECT_EQ(StartAndList(), after);
+    }
+
     std::string mKey;
     SelectedPresetInfo mEdits;
     bool mApplyComment = false;
     bool mDelete = false; // the child deletes A instead of editing it
 };
-
-// Whether a process waits for the lock on the file (the system's table of locks shows it).
-bool SomeoneWaitsForLock(const std::string& inPath)
-{
-    struct stat info
-    {
-    };
-    if (::stat(inPath.c_str(), &info) != 0)
-        return false;
-    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
-            return true;
-    return false;
-}
 
 } // namespace DatabaseTests
 
@@ -1416,24 +1448,8 @@ TEST_F(PresetMoveCrash, AnEditSettlesTheRecordAnotherInstancesKillLeft)
 TEST_F(PresetMoveCrash, AnEditOfAPresetRenamedWhileItWaitedIsRefused)
 {
     RestoreSnapshot();
-    // The other instance, holding the lock until it is ended (a process of its own: a lock taken
-    // here would be shared with the editing child that inherits it).
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0)
-    {
-        const int folder = ::open(Presets().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const char held = folder >= 0 && ::flock(folder, LOCK_EX) == 0 ? 1 : 0;
-        (void)!::write(ready[1], &held, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(held, 1);
+    const pid_t holder = HoldTheLock();
+    ASSERT_GT(holder, 0);
     mEdits = Edits("", "");
     mEdits.mFields[SelectedPresetInfo::kComment] = "Warmer";
     mApplyComment = true;
@@ -1475,6 +1491,33 @@ TEST_F(PresetMoveCrash, AStartDuringAnotherInstancesEditWaitsForIt)
                      edits.mFields[SelectedPresetInfo::kPackName] + "\"");
         mEdits = edits;
         mApplyComment = applyComment;
+        ExpectAStartDuringTheChangeToLeaveItWhole(2, true);
+    }
+}
+
+// Another instance that starts while a preset's deletion is under way (its file removed, its rows
+// not yet committed) leaves the deletion whole: A's file and rows go, B stays, and the deletion
+// reports that it succeeded.
+TEST_F(PresetMoveCrash, AStartDuringADeletionLeavesItWhole)
+{
+    mDelete = true;
+    ExpectAStartDuringTheChangeToLeaveItWhole(1, false);
+}
+
+// An update that read A's file before another instance edited A (the update stopped between its
+// read of the changed files and its writes of their rows) leaves the edit's row alone: after the
+// next start, row and file tell the edit, even when the edited file's time is that of its row.
+TEST_F(PresetMoveCrash, AnUpdateThatReadAFileBeforeAnEditKeepsTheEdit)
+{
+    SelectedPresetInfo rename = Edits("Renamed", "");
+    rename.mFields[SelectedPresetInfo::kComment] = "Warmer";
+    SelectedPresetInfo comment = Edits("", "");
+    comment.mFields[SelectedPresetInfo::kComment] = "Warmer";
+    mApplyComment = true;
+    for (const SelectedPresetInfo& edits : {comment, rename})
+    {
+        SCOPED_TRACE("the edit to \"" + edits.mFields[SelectedPresetInfo::kName] + "\"");
+        mEdits = edits;
         RestoreSnapshot();
         int status = 0;
         const pid_t complete = StartMove(1000, SIGKILL);
@@ -1482,36 +1525,226 @@ TEST_F(PresetMoveCrash, AStartDuringAnotherInstancesEditWaitsForIt)
         const std::vector<std::string> after = StartAndList();
 
         RestoreSnapshot();
-        const pid_t mover = StartMove(2, SIGSTOP);
-        ASSERT_EQ(::waitpid(mover, &status, WUNTRACED), mover);
-        ASSERT_TRUE(WIFSTOPPED(status)) << status;
-
-        const pid_t starter = ::fork();
-        if (starter == 0)
+        // A's row asks to be read again: the update reads A's file.
+        Execute("UPDATE Preset_Id SET time_last_save = '0' WHERE key_id = ?", {SqlValue(mKey)});
+        const pid_t updater = ::fork();
+        if (updater == 0)
         {
+            PresetBrowserController::sStoreStepHook = [](const char* inStep) {
+                static bool sStopped = false;
+                if (!sStopped && std::string(inStep) == "files read")
+                {
+                    sStopped = true;
+                    ::raise(SIGSTOP);
+                }
+            };
             {
                 TestBrowser browser(DatabaseFile(), true, false);
             }
             ::_exit(0);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool starterEnded = false;
-        while (!SomeoneWaitsForLock(Presets()) && std::chrono::steady_clock::now() < deadline)
-        {
-            if (::waitpid(starter, &status, WNOHANG) == starter)
-            {
-                starterEnded = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_FALSE(starterEnded) << "the start did not wait for the edit";
-        ::kill(mover, SIGCONT);
-        ASSERT_EQ(::waitpid(mover, &status, 0), mover);
+        ASSERT_EQ(::waitpid(updater, &status, WUNTRACED), updater);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+        const pid_t editor = StartMove(1000, SIGKILL);
+        ASSERT_EQ(::waitpid(editor, &status, 0), editor);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        if (!starterEnded)
-            ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+        ::kill(updater, SIGCONT);
+        ASSERT_EQ(::waitpid(updater, &status, 0), updater);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
+        const std::vector<std::string> row =
+            Query("SELECT file_path, time_last_save FROM Preset_Id WHERE key_id = ?", {SqlValue(mKey)});
+        ASSERT_EQ(row.size(), 2u);
+        uint64_t rowTime = 0;
+        if (row[1] != "0")
+        {
+            rowTime = std::stoull(row[1]);
+            const timespec times[2] = {{static_cast<time_t>(rowTime), 0}, {static_cast<time_t>(rowTime), 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, row[0].c_str(), times, 0), 0) << row[0];
+        }
         EXPECT_EQ(StartAndList(), after);
+    }
+}
+
+// An update stopped while it waits for the presets folder's lock, which another instance holds,
+// ends without it: the instance's teardown is not held up by the other instance, and the file it
+// read is left for the next update.
+TEST_F(PresetMoveCrash, AStoppedUpdateDoesNotWaitForAnotherInstancesLock)
+{
+    RestoreSnapshot();
+    WritePreset(kProduct + "/User/Bank/C", "new");
+    const pid_t holder = HoldTheLock();
+    ASSERT_GT(holder, 0);
+    std::promise<void> reached;
+    std::atomic<bool> told{false};
+    PresetBrowserController::sStoreStepHook = [&](const char* inStep) {
+        if (std::string(inStep) == "files read" && !told.exchange(true))
+            reached.set_value();
+    };
+    auto browser = std::make_unique<TestBrowser>(DatabaseFile(), true, true);
+    const bool waits = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(waits) << "the update did not reach its writes";
+    auto teardown = std::async(std::launch::async, [&] { browser.reset(); });
+    const bool tornDown = teardown.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    teardown.wait();
+    EXPECT_TRUE(tornDown) << "the teardown waited for the other instance's lock";
+    EXPECT_EQ(StoredPaths(), (std::vector<std::string>{Stored(kProduct + "/User/Bank/A"),
+                                                       Stored(kProduct + "/User/Bank/B")}));
+}
+
+// ---- A save over a preset across a kill and beside another instance ----
+
+namespace DatabaseTests {
+
+// The user saves over "Mine" in "My Bank": a save that wrote "first" and one that writes "second"
+// (in a child process where it is to be stopped or killed); the row's comment and the file's tell
+// whether the two are in step.
+class PresetDatabaseSave : public testing::Test
+{
+protected:
+    void SetUp() override { uitest::EnsureJuceGui(); } // the browser's timers need JUCE's queue
+
+    bool Save(const std::string& inComment, bool inRunUpdate)
+    {
+        PresetManagerTests::TestManager manager;
+        manager.SetPresetsFolder(GetPresetsFolder());
+        auto* browser = new PresetBrowserController(mDatabase, &manager, {kProduct}, inRunUpdate, false, false);
+        manager.SetPresetBrowserController(browser);
+        manager.mWrapper->Add(1, "Gain");
+        PresetData preset;
+        preset.mId = PresetManagerTests::Id("Mine", 28, 0, "My Bank");
+        preset.mId.mComment = inComment;
+        manager.SetCurrent(preset);
+        return manager.SaveCurrentPresetAs(preset, 0, nullptr);
+    }
+    // An instance's start: its update runs to its end.
+    void Start()
+    {
+        PresetManagerTests::TestManager manager;
+        PresetBrowserController start(mDatabase, &manager, {kProduct}, true, false, false);
+    }
+    // The row's comment, then the file's.
+    std::vector<std::string> RowAndFile()
+    {
+        std::vector<std::string> state;
+        Database connection(mDatabase);
+        connection.execute("SELECT comment FROM Preset_Id WHERE file_path = ?", {SqlValue(mPath)}, &AppendRowTexts,
+                           &state);
+        PresetData preset;
+        EXPECT_TRUE(PresetData::ReadPresetFile(mPath, preset, true, false));
+        state.push_back(preset.mId.mComment);
+        return state;
+    }
+    std::string RowTime()
+    {
+        std::string time;
+        Database connection(mDatabase);
+        connection.QueryText("SELECT time_last_save FROM Preset_Id WHERE file_path = ?", {SqlValue(mPath)}, time);
+        return time;
+    }
+    // Sets the file's time back to a row's: a save within the second of the file's previous write,
+    // whose time no update can tell from the row's.
+    void SetFileTime(const std::string& inRowTime)
+    {
+        const timespec times[2] = {{static_cast<time_t>(std::stoll(inRowTime)), 0},
+                                   {static_cast<time_t>(std::stoll(inRowTime)), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, mPath.c_str(), times, 0), 0);
+    }
+    // A process saving "second", stopped (SIGSTOP) or killed at the steps given (0: neither).
+    pid_t StartSave(int inStopAt, int inKillAt)
+    {
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        static int sStopAt = 0;
+        static int sKillAt = 0;
+        static int sReached = 0;
+        sStopAt = inStopAt;
+        sKillAt = inKillAt;
+        IPresetManager::sSaveStepHook = [](const char*) {
+            ++sReached;
+            if (sReached == sStopAt)
+                ::raise(SIGSTOP);
+            if (sReached == sKillAt)
+                ::raise(SIGKILL);
+        };
+        ::_exit(Save("second", false) ? 0 : 1);
+    }
+
+    const UserFolder mUser;
+    const std::string mPath = NormalizePresetPath(mUser.mPresets + "/" + kProduct + "/User/My Bank/Mine");
+    const std::string mDatabase = mUser.mPresets + "/db.db3";
+};
+
+} // namespace DatabaseTests
+
+// A save over an existing user preset, killed at each of its steps in turn: after the next start
+// the row tells what the file holds, the old save or the new one, even when the new file's time is
+// that of the old one.
+TEST_F(PresetDatabaseSave, ASaveOverAPresetIsBeforeOrAfterWhereverItIsKilled)
+{
+    ASSERT_TRUE(Save("first", true));
+    ASSERT_EQ(RowAndFile(), (std::vector<std::string>{"first", "first"}));
+
+    int step = 1;
+    for (; step < 20; ++step)
+    {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        const std::string before = RowTime();
+        const pid_t child = StartSave(0, step);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+        SetFileTime(before);
+        Start();
+        const std::vector<std::string> state = RowAndFile();
+        ASSERT_EQ(state.size(), 2u);
+        EXPECT_EQ(state[0], state[1]) << "the row says \"" << state[0] << "\", the file \"" << state[1] << "\"";
+        if (completed)
+        {
+            EXPECT_EQ(state[1], "second");
+            break;
+        }
+        // The next round starts from the first save again.
+        ASSERT_TRUE(Save("first", true));
+    }
+    EXPECT_GE(step, 3) << "the save has fewer steps than its mark, file and row";
+}
+
+// Another instance starts while a save over the preset is under way (the save stopped once it has
+// marked the row, before it writes the file); the save then completes, or is killed once the file
+// is written. After the next start the row tells what the file holds, even when the new file's
+// time is that of the old one.
+TEST_F(PresetDatabaseSave, AStartDuringASaveLeavesRowAndFileInStep)
+{
+    for (const bool killed : {true, false})
+    {
+        SCOPED_TRACE(killed ? "the save killed once its file is written" : "the save completed");
+        ASSERT_TRUE(Save("first", true));
+        const std::string before = RowTime();
+        const pid_t saver = StartSave(1, killed ? 2 : 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+
+        // The start runs to its end, or waits for the save.
+        StartingInstance starter([this] { Start(); });
+        starter.WaitsForTheLock(60);
+        ::kill(saver, SIGCONT);
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        if (killed)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        starter.Join();
+        SetFileTime(before);
+        Start();
+        const std::vector<std::string> state = RowAndFile();
+        ASSERT_EQ(state.size(), 2u);
+        EXPECT_EQ(state[0], state[1]) << "the row says \"" << state[0] << "\", the file \"" << state[1] << "\"";
+        EXPECT_EQ(state[1], "second");
     }
 }

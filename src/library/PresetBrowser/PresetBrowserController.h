@@ -434,7 +434,7 @@ public:
     void RefreshFiltersAndResults();
 
     // Adds or updates a preset's rows; time 0 takes the file's last-write time.
-    void MarkPresetEntryForReading(const std::string& inFilePath) override;
+    std::shared_ptr<void> BeginPresetFileWrite(const std::string& inFilePath) override;
     void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
                            bool /*inRefresh*/) override
     {
@@ -600,18 +600,20 @@ public:
     // already is (nothing moves then). A failed write moves the file back and throws.
     bool updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey, bool inApplyComment,
                       bool inCharacteristicsChanged, bool inTagsChanged);
-    // Where the record of a preset's edit lies while the edit runs (beside the database), and what
-    // the edit and the start's repair lock (the presets folder, shared by the instances).
+    // Where the record of a preset's edit lies while the edit runs (beside the database), and the
+    // folder whose lock (PresetFolderLock) keeps edits, saves and the update's writes of rows apart,
+    // across the instances.
     std::string GetPresetMoveRecordPath() const;
-    std::string GetPresetMoveLockPath() const;
+    std::string GetPresetFolderLockPath() const;
     // An edit that a kill cut short is finished when the row names the new file, undone otherwise;
     // one that kept its file has the file read into its row again (the update does it before its
     // scan, an edit before its own).
     void RepairCutShortPresetMove();
     // The same, with the presets folder's lock already held.
     void RepairCutShortPresetMoveLocked();
-    // Called between the steps of a preset's edit, with the step's name: a place where tests stop
-    // the process. Empty in the product.
+    // Called between the steps of a preset's edit or deletion, and in the update between its read
+    // of the changed files and its writes of their rows, with the step's name: a place where tests
+    // stop the process. Empty in the product.
     static std::function<void(const char*)> sStoreStepHook;
     void RemoveUnusedEntries(bool inUseTransaction);
     void DeleteUnreferencedRows(const std::string& inTable, const std::string& inColumn,

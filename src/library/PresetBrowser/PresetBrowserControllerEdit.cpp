@@ -1,5 +1,6 @@
 // Editing presets from the info panel, removing rows nothing uses, and deleting presets and banks.
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetFolderLock.h"
 
 #include "CLog.h"
 #include "Resources.h"
@@ -20,12 +21,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -108,38 +111,6 @@ void StoreStep(const char* inStep)
         PresetBrowserController::sStoreStepHook(inStep);
 }
 
-// Held while a preset's edit runs and while the start repairs one: an advisory lock on the
-// presets folder itself (no file of its own to leave behind), which the system lets go when the
-// process ends, however it ends.
-class PresetMoveLock
-{
-public:
-    explicit PresetMoveLock(const std::string& inFolder)
-    {
-        mFd = ::open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int result = -1;
-        while (mFd >= 0 && (result = ::flock(mFd, LOCK_EX)) != 0 && errno == EINTR)
-        {
-        }
-        if (mFd >= 0 && result != 0)
-        {
-            ::close(mFd);
-            mFd = -1;
-        }
-    }
-    ~PresetMoveLock()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    PresetMoveLock(const PresetMoveLock&) = delete;
-    PresetMoveLock& operator=(const PresetMoveLock&) = delete;
-    bool IsHeld() const { return mFd >= 0; }
-
-private:
-    int mFd = -1;
-};
-
 struct PresetMove
 {
     std::string mKey;
@@ -221,7 +192,45 @@ std::string PresetBrowserController::GetPresetMoveRecordPath() const
     return mModel.GetPresetsFolder() + "/" + kPresetMoveRecordName;
 }
 
-std::string PresetBrowserController::GetPresetMoveLockPath() const
+PresetFolderLock::PresetFolderLock(const std::string& inFolder, const std::atomic<bool>* inStop)
+{
+    mFd = ::open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int result = -1;
+    if (inStop)
+    {
+        // Asked again every few milliseconds, so that a stop is not held up by another holder.
+        bool told = false;
+        while (mFd >= 0 && !inStop->load() && (result = ::flock(mFd, LOCK_EX | LOCK_NB)) != 0 &&
+               (errno == EWOULDBLOCK || errno == EINTR))
+        {
+            if (!told && sWaitHook)
+                sWaitHook();
+            told = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    else
+    {
+        while (mFd >= 0 && (result = ::flock(mFd, LOCK_EX)) != 0 && errno == EINTR)
+        {
+        }
+    }
+    if (mFd >= 0 && result != 0)
+    {
+        ::close(mFd);
+        mFd = -1;
+    }
+}
+
+std::function<void()> PresetFolderLock::sWaitHook;
+
+PresetFolderLock::~PresetFolderLock()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+}
+
+std::string PresetBrowserController::GetPresetFolderLockPath() const
 {
     return mModel.GetPresetsFolder();
 }
@@ -231,9 +240,11 @@ void PresetBrowserController::RepairCutShortPresetMove()
     const std::string recordPath = GetPresetMoveRecordPath();
     if (!PathExists(recordPath))
         return;
-    // A move that another instance is making holds the lock: it is waited for, and then there is
-    // nothing left to repair.
-    const PresetMoveLock lock(GetPresetMoveLockPath());
+    // A move that another instance is making holds the lock: it is waited for (unless the update is
+    // stopped meanwhile), and then there is nothing left to repair.
+    const PresetFolderLock lock(GetPresetFolderLockPath(), &mAbortUpdate);
+    if (mAbortUpdate)
+        return;
     RepairCutShortPresetMoveLocked();
 }
 
@@ -413,11 +424,11 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     // start finishes it (the row names the new file) or undoes it. The new file is written, the row
     // commits, the old file goes, the record goes. An edit that keeps the file's name records the
     // file as both ends: the next start reads that file into its row again.
-    std::optional<PresetMoveLock> moveLock;
+    std::optional<PresetFolderLock> moveLock;
     const std::string moveRecord = GetPresetMoveRecordPath();
     if (recorded)
     {
-        moveLock.emplace(GetPresetMoveLockPath());
+        moveLock.emplace(GetPresetFolderLockPath());
         // A record that a kill left (in another instance, since this one started) is settled
         // first, and the preset must still be where its row named it: another instance's edit may
         // have come between the row's read and the lock.

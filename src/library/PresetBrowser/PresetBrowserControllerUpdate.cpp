@@ -1,6 +1,7 @@
 // The database update: the claim shared by the instances through the Status rows, the removal of
 // rows whose files went, the scan of the preset files, and the controller's timers.
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetFolderLock.h"
 #include "PresetBrowser/PresetSearchIndex.h"
 
 #include "CLog.h"
@@ -50,17 +51,6 @@ PresetBrowserController::ClaimClock& ClaimClockFunction()
     return clock;
 }
 
-// Whole seconds since 1970-01-01 UTC of the file's last write, -1 when it cannot be read.
-int64_t FileTimeSeconds(const std::string& inPath)
-{
-    struct stat info
-    {
-    };
-    if (::stat(inPath.c_str(), &info) != 0)
-        return -1;
-    return static_cast<int64_t>(info.st_mtime);
-}
-
 bool ParseUnsigned(const std::string& inText, uint64_t& outValue)
 {
     if (inText.empty() || inText.size() > 20)
@@ -93,10 +83,44 @@ bool IsHiddenName(const std::string& inName)
     return inName.size() > 1 && inName[0] == '.';
 }
 
+// Which file a path named when it was read, and which write of it: a save replaces the file (a new
+// one takes its name), an edit in place writes it anew.
+struct FileStamp
+{
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    off_t mSize = -1;
+    timespec mWritten{};
+
+    bool operator==(const FileStamp& inOther) const
+    {
+        return mDevice == inOther.mDevice && mInode == inOther.mInode && mSize == inOther.mSize &&
+               mWritten.tv_sec == inOther.mWritten.tv_sec && mWritten.tv_nsec == inOther.mWritten.tv_nsec;
+    }
+};
+
+// The stamp of a file; a file that cannot be read has the empty stamp.
+FileStamp StampOf(const std::string& inPath)
+{
+    struct stat info
+    {
+    };
+    FileStamp stamp;
+    if (::stat(inPath.c_str(), &info) != 0)
+        return stamp;
+    stamp.mDevice = info.st_dev;
+    stamp.mInode = info.st_ino;
+    stamp.mSize = info.st_size;
+    stamp.mWritten = info.st_mtim;
+    return stamp;
+}
+
 // A queued preset file of one folder.
 struct QueuedFile
 {
     int64_t mTime = 0;
+    std::string mPath;
+    FileStamp mStamp; // as it was when read
     std::string mKeyOrPath; // key text of a changed file, path of a new one
     PresetDataId mId;
 };
@@ -574,8 +598,10 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
                     continue;
                 const std::string path = inFolder + "/" + group.path().filename().string() + "/" +
                                          bank.path().filename().string() + "/" + fileName;
-                const int64_t time = FileTimeSeconds(path);
                 QueuedFile file;
+                file.mPath = path;
+                file.mStamp = StampOf(path);
+                const int64_t time = file.mStamp.mSize < 0 ? -1 : static_cast<int64_t>(file.mStamp.mWritten.tv_sec);
                 file.mTime = time;
                 const auto found = ioRows.find(path);
                 if (found != ioRows.end())
@@ -663,12 +689,29 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
             transaction->Commit();
     }
 
+    if (!changed.empty() || !added.empty())
     {
+        // Each batch of rows is written holding the presets folder's lock, which a save over a
+        // preset and an edit hold from their file's write to their row's: a file that changed since
+        // it was read here is left for the next update, since its row would tell the old content.
+        // The wait for the lock ends when the update is stopped.
+        if (sStoreStepHook)
+            sStoreStepHook("files read");
+        std::optional<PresetFolderLock> folderLock(std::in_place, GetPresetFolderLockPath(), &mAbortUpdate);
+        if (mAbortUpdate)
+            return;
         std::optional<Transaction> transaction;
         if (inUseTransaction)
             transaction.emplace(database);
         if (refused(transaction))
             return;
+        const auto unchanged = [](const QueuedFile& inFile) {
+            if (StampOf(inFile.mPath) == inFile.mStamp)
+                return true;
+            NLOG(kPresetCategory, kLogNotice, "The preset file ", inFile.mPath,
+                 " changed while the update read it: it is left for the next update");
+            return false;
+        };
         bool stopped = false;
         int counter = 0;
         // Each file is written under a savepoint of its own: a file whose statements fail is rolled
@@ -700,6 +743,13 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
                 {
                     transaction->Commit();
                     transaction.reset();
+                }
+                // Let go between the batches: edits and saves wait for one batch at most.
+                folderLock.reset();
+                folderLock.emplace(GetPresetFolderLockPath(), &mAbortUpdate);
+                stopped = mAbortUpdate;
+                if (inUseTransaction && !stopped)
+                {
                     transaction.emplace(database);
                     stopped = refused(transaction);
                 }
@@ -714,6 +764,8 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         {
             if (stopped)
                 break;
+            if (!unchanged(file))
+                continue;
             writeFile([&] { updatePresetFromFile(file.mId, file.mKeyOrPath, std::max<int64_t>(file.mTime, 0), inHide); });
             next();
         }
@@ -721,6 +773,8 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         {
             if (stopped)
                 break;
+            if (!unchanged(file))
+                continue;
             writeFile([&] { addPresetFromFile(file.mId, file.mKeyOrPath, std::max<int64_t>(file.mTime, 0), false, inHide); });
             next();
         }

@@ -1,6 +1,7 @@
 // Writing one preset into the database: the row of Preset_Id, its referenced rows and its links.
 #include "PresetBrowser/BrowserUtilities.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetFolderLock.h"
 
 #include "Preset/IPresetManager.h"
 
@@ -153,12 +154,14 @@ void PresetBrowserController::UpdatePresetRow(const std::string& inKey, const st
         WritePresetMetadata(inKey, inMetadata);
 }
 
-void PresetBrowserController::MarkPresetEntryForReading(const std::string& inFilePath)
+std::shared_ptr<void> PresetBrowserController::BeginPresetFileWrite(const std::string& inFilePath)
 {
+    auto lock = std::make_shared<PresetFolderLock>(GetPresetFolderLockPath());
     // Any number that is not a file's time will do: the update compares the two for equality.
     if (GetDatabase().IsUsable())
         GetDatabase().execute("UPDATE Preset_Id SET time_last_save = '0' WHERE file_path = ?",
                               {SqlValue(NormalizePresetPath(inFilePath))});
+    return lock;
 }
 
 int32_t PresetBrowserController::AddOrUpdatePreset(const PresetDataId& inId, const std::string& inFilePath,

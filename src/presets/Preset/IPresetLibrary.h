@@ -3,6 +3,7 @@
 #include "Preset/PresetData.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
@@ -19,10 +20,12 @@ public:
     virtual std::string GetPresetFilePath(const PresetDataId& inId) = 0;
     virtual bool PackNameExists(const std::string& inName) = 0;
     virtual bool PresetNameExists(const std::string& inName) = 0;
-    // Marks the entry of a preset file about to be written again as one to read again from its
-    // file: a kill between the file's write and the entry's update then leaves the next update to
-    // bring the entry in step, even within the second of the file's previous write.
-    virtual void MarkPresetEntryForReading(const std::string& inFilePath) = 0;
+    // Called before a preset file of the library is written: marks its entry as one to read again
+    // from its file (a kill between the file's write and the entry's update then leaves the next
+    // update to bring the entry in step, even within the second of the file's previous write), and
+    // keeps other instances' edits and updates of entries away from the file until the answer is let
+    // go, after the entry's update (an update that read the old file does not write its entry).
+    virtual std::shared_ptr<void> BeginPresetFileWrite(const std::string& inFilePath) = 0;
     // Adds or updates a preset's entry; time 0 takes the file's last-write time.
     virtual void UpdatePresetEntry(const PresetDataId& inId, const std::string& inFilePath, int64_t inTime,
                                    bool inRefresh) = 0;

@@ -112,6 +112,7 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPrese
 
     bool saved = false;
     std::string path;
+    std::shared_ptr<void> fileWrite; // held until the entry is updated
     try
     {
         if (preset.mId.mPlaylistPreset != 0)
@@ -127,7 +128,7 @@ bool IPresetManager::SavePresetFileAndUpdatePresetList(const PresetData& inPrese
             path = preset.mId.GetFilePath(root);
             // A save over an existing preset is a file write, then its entry's update.
             if (FindPresetLibrary())
-                FindPresetLibrary()->MarkPresetEntryForReading(path);
+                fileWrite = FindPresetLibrary()->BeginPresetFileWrite(path);
             if (IPresetManager::sSaveStepHook)
                 IPresetManager::sSaveStepHook("entry marked");
             saved = preset.SaveToFile(root);
