@@ -1312,6 +1312,17 @@ protected:
         return after;
     }
 
+    // The store after the change made from the snapshot, never stopped.
+    std::vector<std::string> StateAfterTheWholeChange()
+    {
+        RestoreSnapshot();
+        int status = 0;
+        const pid_t complete = StartMove(1000, SIGKILL);
+        EXPECT_EQ(::waitpid(complete, &status, 0), complete);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return StartAndList();
+    }
+
     // Another instance holding the presets folder's lock until it is killed (a process of its own:
     // a lock taken here would be shared with the children that inherit it); -1 when it could not.
     pid_t HoldTheLock()
@@ -1345,12 +1356,8 @@ protected:
     // database for the change, which cannot be seen from here: the change goes on after two seconds.
     void ExpectAStartDuringTheChangeToLeaveItWhole(int inStopAt, bool inStartWaitsForTheLock)
     {
-        RestoreSnapshot();
+        const std::vector<std::string> after = StateAfterTheWholeChange();
         int status = 0;
-        const pid_t complete = StartMove(1000, SIGKILL);
-        ASSERT_EQ(::waitpid(complete, &status, 0), complete);
-        const std::vector<std::string> after = StartAndList();
-
         RestoreSnapshot();
         const pid_t changer = StartMove(inStopAt, SIGSTOP);
         ASSERT_EQ(::waitpid(changer, &status, WUNTRACED), changer);
@@ -1518,12 +1525,8 @@ TEST_F(PresetMoveCrash, AnUpdateThatReadAFileBeforeAnEditKeepsTheEdit)
     {
         SCOPED_TRACE("the edit to \"" + edits.mFields[SelectedPresetInfo::kName] + "\"");
         mEdits = edits;
-        RestoreSnapshot();
+        const std::vector<std::string> after = StateAfterTheWholeChange();
         int status = 0;
-        const pid_t complete = StartMove(1000, SIGKILL);
-        ASSERT_EQ(::waitpid(complete, &status, 0), complete);
-        const std::vector<std::string> after = StartAndList();
-
         RestoreSnapshot();
         // A's row asks to be read again: the update reads A's file.
         Execute("UPDATE Preset_Id SET time_last_save = '0' WHERE key_id = ?", {SqlValue(mKey)});
