@@ -1246,8 +1246,15 @@ protected:
             if (++reached == inStep)
                 ::raise(inSignal);
         };
-        if (mDelete)
+        if (mChange == Change::kDeleteA)
             ::_exit(browser.DeletePresetByPath(Stored(kProduct + "/User/Bank/A")) ? 0 : 1);
+        if (mChange == Change::kDeleteBank)
+        {
+            browser.DeleteBank("Bank", 28);
+            ::_exit(0);
+        }
+        if (mChange == Change::kDeleteSelection)
+            ::_exit(browser.DeletePresetsByKey({mKey, KeyOf(kProduct + "/User/Bank/B")}) ? 0 : 1);
         ::_exit(browser.updatePreset(mEdits, mKey, mApplyComment, false, false) ? 0 : 1);
     }
 
@@ -1377,7 +1384,16 @@ protected:
     std::string mKey;
     SelectedPresetInfo mEdits;
     bool mApplyComment = false;
-    bool mDelete = false; // the child deletes A instead of editing it
+    // What the child does: A edited, A deleted, the bank deleted (A and B), A and B deleted as one
+    // selection.
+    enum class Change
+    {
+        kEdit,
+        kDeleteA,
+        kDeleteBank,
+        kDeleteSelection
+    };
+    Change mChange = Change::kEdit;
 };
 
 } // namespace DatabaseTests
@@ -1414,11 +1430,19 @@ TEST_F(PresetMoveCrash, AnEditIsBeforeOrAfterWhereverItIsKilled)
         << ::testing::PrintToString(comment);
 
     // Deleting A: its file goes inside the transaction that removes its rows.
-    mDelete = true;
+    mChange = Change::kDeleteA;
     const std::vector<std::string> deleted = KillAtEveryStep(2);
     EXPECT_EQ(deleted, (std::vector<std::string>{b, "B", Stored(kProduct + "/User/Bank/B"), "Bank", "stays",
                                                  "User/Bank/B: stays"}))
         << ::testing::PrintToString(deleted);
+
+    // Deleting the bank, and deleting A and B as one selection: both presets go, or neither.
+    for (const auto& [change, fewestSteps] : {std::pair{Change::kDeleteBank, 4}, std::pair{Change::kDeleteSelection, 3}})
+    {
+        SCOPED_TRACE(change == Change::kDeleteBank ? "the bank deleted" : "the selection deleted");
+        mChange = change;
+        EXPECT_EQ(KillAtEveryStep(fewestSteps), std::vector<std::string>{});
+    }
 }
 
 // A rename killed once its new file is written leaves its record; an instance already running
@@ -1507,8 +1531,40 @@ TEST_F(PresetMoveCrash, AStartDuringAnotherInstancesEditWaitsForIt)
 // reports that it succeeded.
 TEST_F(PresetMoveCrash, AStartDuringADeletionLeavesItWhole)
 {
-    mDelete = true;
+    mChange = Change::kDeleteA;
     ExpectAStartDuringTheChangeToLeaveItWhole(1, false);
+    // A bank's deletion stopped once A is gone: the start waits for it to finish.
+    mChange = Change::kDeleteBank;
+    ExpectAStartDuringTheChangeToLeaveItWhole(2, true);
+}
+
+// A bank's deletion killed once its presets are gone leaves its record. An instance already
+// running then saves a new preset where B was (the database gives it B's old key): the next start
+// finishes the deletion and keeps the new preset, whose file was written since the deletion began.
+TEST_F(PresetMoveCrash, ASaveAfterADeletionCutShortIsKept)
+{
+    RestoreSnapshot();
+    TestBrowser running(DatabaseFile(), false, false);
+    mChange = Change::kDeleteBank;
+    int status = 0;
+    const pid_t killed = StartMove(4, SIGKILL);
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_TRUE(fs::exists(Presets() + "/.preset.delete.xml"));
+
+    // The library's part of a save: the file's write begun, the file written, its entry updated.
+    const std::string b = Stored(kProduct + "/User/Bank/B");
+    {
+        const std::shared_ptr<void> write = running.BeginPresetFileWrite(b);
+        WritePreset(kProduct + "/User/Bank/B", "new");
+        PresetData saved;
+        ASSERT_TRUE(PresetData::ReadPresetFile(b, saved, true, false));
+        running.UpdatePresetEntry(saved.mId, b, 0, true);
+    }
+    const std::vector<std::string> state = StartAndList();
+    ASSERT_EQ(state.size(), 6u) << ::testing::PrintToString(state);
+    EXPECT_EQ(std::vector<std::string>(state.begin() + 1, state.end()),
+              (std::vector<std::string>{"B", b, "Bank", "new", "User/Bank/B: new"}));
 }
 
 // An update that read A's file before another instance edited A (the update stopped between its

@@ -828,10 +828,7 @@ void PresetInfoViewer::DeleteSelectedPresets(const std::vector<std::string>& inK
         return;
     }
     // A delete that did not go through is told by the browser; when none did, the selection stays.
-    bool anyDeleted = false;
-    for (const std::string& key : inKeys)
-        anyDeleted = controller.DeletePreset(key, controller.GetPresetPathByKey(key)) || anyDeleted;
-    if (!anyDeleted)
+    if (!controller.DeletePresetsByKey(inKeys))
         return;
     controller.RemoveUnusedEntries(true);
     controller.UpdateSmartFilledControllers(true);

@@ -606,10 +606,10 @@ public:
     std::string GetPresetMoveRecordPath() const;
     std::string GetPresetFolderLockPath() const;
     // An edit that a kill cut short is finished when the row names the new file, undone otherwise;
-    // one that kept its file has the file read into its row again (the update does it before its
-    // scan, an edit before its own).
-    void RepairCutShortPresetMove();
-    // The same, with the presets folder's lock already held.
+    // one that kept its file has the file read into its row again. A recorded deletion cut short
+    // is finished. The update does both before its scan (under the presets folder's lock); an edit
+    // or a deletion does them, with the lock already held, before its own.
+    void RepairCutShortPresetChanges();
     void RepairCutShortPresetMoveLocked();
     // Called between the steps of a preset's edit or deletion, and in the update between its read
     // of the changed files and its writes of their rows, with the step's name: a place where tests
@@ -627,10 +627,31 @@ public:
     // answer is false.
     bool DeletePreset(const std::string& inKey, const std::string& inFilePath);
     bool DeletePresetByPath(const std::string& inFilePath);
+    // Several presets, or a bank with its folders, are deleted as one: a record of the whole
+    // deletion is written first, so that a kill part way leaves the next start (or this instance's
+    // next deletion) to finish it. Answers whether any preset went.
+    bool DeletePresetsByKey(const std::vector<std::string>& inKeys);
     void DeleteBank(const std::string& inBankName, int32_t inInstrumentIndex);
     std::string GetPresetPathByKey(const std::string& inKey);
+    // Where the record of a deletion of several presets lies while it runs.
+    std::string GetPresetDeletionRecordPath() const;
+    void RepairCutShortPresetDeletionLocked();
 
 protected:
+    // A preset's rows and file removed in one transaction (false, logged, when they could not go:
+    // both stay); tells no one.
+    bool RemovePresetRowsAndFile(const std::string& inKey, const std::string& inFilePath);
+    struct PresetToDelete
+    {
+        std::string mKey;
+        std::string mFile;
+    };
+    // The recorded deletion: the presets, then the bank's own folders when inBank is not empty.
+    bool DeletePresetsRecorded(const std::vector<PresetToDelete>& inPresets, const std::string& inBank,
+                               const std::vector<std::string>& inInstruments);
+    // A deleted bank's factory folders of the instruments given, its list and its shared folder.
+    void RemoveBankFolders(const std::string& inBank, const std::vector<std::string>& inInstruments);
+
     // Starts (or restarts) timer 1, which loads the pending row when it fires.
     virtual void StartPendingRowTimer(int inIntervalMs) { StartTimer(1, inIntervalMs); }
 

@@ -1,5 +1,6 @@
 // Editing presets from the info panel, removing rows nothing uses, and deleting presets and banks.
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/FileStamp.h"
 #include "PresetBrowser/PresetFolderLock.h"
 
 #include "CLog.h"
@@ -104,6 +105,7 @@ bool RenameWithoutReplacing(const std::string& inFrom, const std::string& inTo, 
 // The record of a preset's edit, beside the database (a dot file: the scan of the preset files
 // passes it by).
 const char* const kPresetMoveRecordName = ".preset.move.xml";
+const char* const kPresetDeletionRecordName = ".preset.delete.xml";
 
 void StoreStep(const char* inStep)
 {
@@ -157,12 +159,111 @@ bool ReadPresetMove(const std::string& inPath, PresetMove& outMove)
     return false;
 }
 
-void RemovePresetMove(const std::string& inPath)
+void RemoveRecord(const std::string& inPath, const char* inWhat)
 {
     std::error_code error;
     fs::remove(inPath, error);
     if (error)
-        NLOG(kPresetCategory, kLogError, "The record of a preset move could not be removed: ", error.message());
+        NLOG(kPresetCategory, kLogError, "The record of a preset ", inWhat, " could not be removed: ", error.message());
+}
+
+void RemovePresetMove(const std::string& inPath)
+{
+    RemoveRecord(inPath, "move");
+}
+
+// The record of a deletion of several presets (a selection, or a bank and its folders).
+struct PresetDeletion
+{
+    struct Preset
+    {
+        std::string mKey;
+        std::string mFile;
+        FileStamp mStamp; // of the file when the deletion began
+    };
+    std::vector<Preset> mPresets;
+    std::string mBank;
+    std::vector<std::string> mInstruments;
+};
+
+// Written atomically (beside, then renamed over).
+bool WritePresetDeletion(const std::string& inPath, const PresetDeletion& inDeletion)
+{
+    xml_tools::Document document;
+    xml_tools::Node* root = xml_tools::CreateDocument(&document);
+    if (!root)
+        return false;
+    for (const PresetDeletion::Preset& preset : inDeletion.mPresets)
+    {
+        xml_tools::Node* node = xml_tools::CreateNode(&document, "delete", root);
+        xml_tools::AppendAttribute(node, "key", preset.mKey);
+        xml_tools::AppendAttribute(node, "file", preset.mFile);
+        const FileStamp& stamp = preset.mStamp;
+        xml_tools::AppendAttribute(node, "stamp",
+                                   std::to_string(stamp.mDevice) + " " + std::to_string(stamp.mInode) + " " +
+                                       std::to_string(stamp.mSize) + " " + std::to_string(stamp.mWritten.tv_sec) +
+                                       " " + std::to_string(stamp.mWritten.tv_nsec));
+    }
+    if (!inDeletion.mBank.empty())
+    {
+        xml_tools::Node* bank = xml_tools::CreateNode(&document, "bank", root);
+        xml_tools::AppendAttribute(bank, "name", inDeletion.mBank);
+        for (const std::string& instrument : inDeletion.mInstruments)
+            xml_tools::AppendAttribute(xml_tools::CreateNode(&document, "instrument", bank), "name", instrument);
+    }
+    return xml_tools::SaveFile(inPath, &document);
+}
+
+bool ReadPresetDeletion(const std::string& inPath, PresetDeletion& outDeletion)
+{
+    try
+    {
+        xml_tools::Document document;
+        std::string buffer;
+        const xml_tools::Node* root =
+            xml_tools::LoadFile(inPath, &document, buffer) ? document.first_node("rootnode") : nullptr;
+        if (!root)
+            return false;
+        for (const xml_tools::Node* preset = root->first_node("delete"); preset;
+             preset = preset->next_sibling("delete"))
+        {
+            const xml_tools::Attribute* key = preset->first_attribute("key");
+            const xml_tools::Attribute* file = preset->first_attribute("file");
+            const xml_tools::Attribute* stampText = preset->first_attribute("stamp");
+            if (!key || !file || !stampText)
+                return false;
+            PresetDeletion::Preset entry{key->value(), file->value(), {}};
+            unsigned long long device = 0, inode = 0, seconds = 0;
+            long long size = 0;
+            long nanoseconds = 0;
+            if (std::sscanf(stampText->value(), "%llu %llu %lld %llu %ld", &device, &inode, &size, &seconds,
+                            &nanoseconds) != 5)
+                return false;
+            entry.mStamp.mDevice = static_cast<dev_t>(device);
+            entry.mStamp.mInode = static_cast<ino_t>(inode);
+            entry.mStamp.mSize = static_cast<off_t>(size);
+            entry.mStamp.mWritten.tv_sec = static_cast<time_t>(seconds);
+            entry.mStamp.mWritten.tv_nsec = nanoseconds;
+            outDeletion.mPresets.push_back(std::move(entry));
+        }
+        if (const xml_tools::Node* bank = root->first_node("bank"))
+        {
+            const xml_tools::Attribute* name = bank->first_attribute("name");
+            if (!name)
+                return false;
+            outDeletion.mBank = name->value();
+            for (const xml_tools::Node* instrument = bank->first_node("instrument"); instrument;
+                 instrument = instrument->next_sibling("instrument"))
+                if (const xml_tools::Attribute* instrumentName = instrument->first_attribute("name"))
+                    outDeletion.mInstruments.emplace_back(instrumentName->value());
+        }
+        return true;
+    }
+    catch (const std::exception& exception)
+    {
+        NLOG(kPresetCategory, kLogError, "The record of a preset deletion cannot be read: ", exception.what());
+    }
+    return false;
 }
 
 bool SameFile(const std::string& inA, const std::string& inB)
@@ -235,17 +336,17 @@ std::string PresetBrowserController::GetPresetFolderLockPath() const
     return mModel.GetPresetsFolder();
 }
 
-void PresetBrowserController::RepairCutShortPresetMove()
+void PresetBrowserController::RepairCutShortPresetChanges()
 {
-    const std::string recordPath = GetPresetMoveRecordPath();
-    if (!PathExists(recordPath))
+    if (!PathExists(GetPresetMoveRecordPath()) && !PathExists(GetPresetDeletionRecordPath()))
         return;
-    // A move that another instance is making holds the lock: it is waited for (unless the update is
-    // stopped meanwhile), and then there is nothing left to repair.
+    // A change that another instance is making holds the lock: it is waited for (unless the update
+    // is stopped meanwhile), and then there is nothing left to repair.
     const PresetFolderLock lock(GetPresetFolderLockPath(), &mAbortUpdate);
     if (mAbortUpdate)
         return;
     RepairCutShortPresetMoveLocked();
+    RepairCutShortPresetDeletionLocked();
 }
 
 void PresetBrowserController::RepairCutShortPresetMoveLocked()
@@ -689,7 +790,7 @@ std::string DeleteFailureMessage(const std::string& inFilePath)
 
 } // namespace
 
-bool PresetBrowserController::DeletePreset(const std::string& inKey, const std::string& inFilePath)
+bool PresetBrowserController::RemovePresetRowsAndFile(const std::string& inKey, const std::string& inFilePath)
 {
     Database& database = GetDatabase();
     try
@@ -722,6 +823,13 @@ bool PresetBrowserController::DeletePreset(const std::string& inKey, const std::
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Failed to remove preset ", inKey,
              " with error : ", exception.what());
     }
+    return false;
+}
+
+bool PresetBrowserController::DeletePreset(const std::string& inKey, const std::string& inFilePath)
+{
+    if (RemovePresetRowsAndFile(inKey, inFilePath))
+        return true;
     if (mPresetBrowser)
         mPresetBrowser->ShowFailure(DeleteFailureMessage(inFilePath));
     return false;
@@ -762,13 +870,13 @@ void PresetBrowserController::DeleteBank(const std::string& inBankName, int32_t 
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Refused to delete the bank \"", inBankName, "\"");
         return;
     }
-    const fs::path presetsFolder = mModel.GetPresetsFolder();
     std::vector<std::string> rows;
-    GetDatabase().execute("SELECT pi.instrument_key, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = "
-                          "pi.pack WHERE p.name = ? ORDER BY pi.key_id",
+    GetDatabase().execute("SELECT pi.instrument_key, pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON "
+                          "p.key_id = pi.pack WHERE p.name = ? ORDER BY pi.key_id",
                           {SqlValue(inBankName)}, &AppendRowTexts, &rows);
     std::vector<std::string> instruments;
-    for (size_t i = 0; i + 1 < rows.size(); i += 2)
+    std::vector<PresetToDelete> presets;
+    for (size_t i = 0; i + 2 < rows.size(); i += 3)
     {
         const int64_t index = ParseLeadingInteger(rows[i].c_str());
         if (index != inInstrumentIndex && inInstrumentIndex != static_cast<int32_t>(WrapperLib::InstrumentIds::kTonebayIndex))
@@ -776,9 +884,16 @@ void PresetBrowserController::DeleteBank(const std::string& inBankName, int32_t 
         const std::string name = WrapperLib::InstrumentIds::GetInstrumentName(static_cast<uint32_t>(std::max<int64_t>(index, 0)));
         if (std::find(instruments.begin(), instruments.end(), name) == instruments.end())
             instruments.push_back(name);
-        DeletePresetByPath(rows[i + 1]);
+        presets.push_back({rows[i + 1], rows[i + 2]});
     }
+    DeletePresetsRecorded(presets, inBankName, instruments);
+}
 
+void PresetBrowserController::RemoveBankFolders(const std::string& inBank, const std::vector<std::string>& inInstruments)
+{
+    if (!IsValidPresetPathComponent(inBank))
+        return;
+    const fs::path presetsFolder = mModel.GetPresetsFolder();
     auto removeInside = [](const fs::path& inPath, const fs::path& inFolder, bool inRecursive) {
         std::error_code error;
         if (!fs::exists(fs::symlink_status(inPath, error)))
@@ -790,15 +905,122 @@ void PresetBrowserController::DeleteBank(const std::string& inBankName, int32_t 
             return;
         }
         if (inRecursive)
-            fs::remove_all(inPath);
+            fs::remove_all(inPath, error);
         else
-            fs::remove(inPath);
+            fs::remove(inPath, error);
+        if (error)
+            NLOG(kPresetCategory, kLogError, "Could not remove ", inPath.generic_string(), ": ", error.message());
     };
-    for (const std::string& instrument : instruments)
-        if (!instrument.empty())
-            removeInside(presetsFolder / instrument / kFactoryText / inBankName, presetsFolder, false);
-    removeInside(presetsFolder / (inBankName + ".json"), presetsFolder, false);
-    removeInside(presetsFolder.parent_path() / "Shared" / inBankName, presetsFolder.parent_path() / "Shared", true);
+    for (const std::string& instrument : inInstruments)
+        if (IsValidPresetPathComponent(instrument))
+            removeInside(presetsFolder / instrument / kFactoryText / inBank, presetsFolder, false);
+    removeInside(presetsFolder / (inBank + ".json"), presetsFolder, false);
+    removeInside(presetsFolder.parent_path() / "Shared" / inBank, presetsFolder.parent_path() / "Shared", true);
+}
+
+bool PresetBrowserController::DeletePresetsByKey(const std::vector<std::string>& inKeys)
+{
+    std::vector<PresetToDelete> presets;
+    for (const std::string& key : inKeys)
+        presets.push_back({key, GetPresetPathByKey(key)});
+    return DeletePresetsRecorded(presets, std::string(), {});
+}
+
+bool PresetBrowserController::DeletePresetsRecorded(const std::vector<PresetToDelete>& inPresets,
+                                                    const std::string& inBank,
+                                                    const std::vector<std::string>& inInstruments)
+{
+    std::vector<std::string> failed;
+    bool anyDeleted = false;
+    {
+        const PresetFolderLock lock(GetPresetFolderLockPath());
+        // What a kill left in another instance is settled first; a record that cannot be settled
+        // is not written over.
+        const std::string recordPath = GetPresetDeletionRecordPath();
+        if (lock.IsHeld())
+        {
+            RepairCutShortPresetMoveLocked();
+            RepairCutShortPresetDeletionLocked();
+        }
+        PresetDeletion deletion;
+        for (const PresetToDelete& preset : inPresets)
+            deletion.mPresets.push_back({preset.mKey, preset.mFile, FileStamp::Of(preset.mFile)});
+        deletion.mBank = inBank;
+        deletion.mInstruments = inInstruments;
+        if (PathExists(recordPath) || !WritePresetDeletion(recordPath, deletion))
+        {
+            NLOG(kPresetCategory, kLogError, NLOG_LOCATION,
+                 "The presets are not deleted: the record of the deletion could not be written");
+            if (!inPresets.empty())
+                failed.push_back(inPresets.front().mFile);
+        }
+        else
+        {
+            StoreStep("deletion recorded");
+            for (const PresetToDelete& preset : inPresets)
+            {
+                if (RemovePresetRowsAndFile(preset.mKey, preset.mFile))
+                    anyDeleted = true;
+                else
+                    failed.push_back(preset.mFile);
+            }
+            if (!inBank.empty())
+            {
+                RemoveBankFolders(inBank, inInstruments);
+                StoreStep("bank folders removed");
+            }
+            RemoveRecord(recordPath, "deletion");
+        }
+    }
+    // Told once the other instances may go on.
+    if (mPresetBrowser)
+        for (const std::string& file : failed)
+            mPresetBrowser->ShowFailure(DeleteFailureMessage(file));
+    return anyDeleted;
+}
+
+std::string PresetBrowserController::GetPresetDeletionRecordPath() const
+{
+    return mModel.GetPresetsFolder() + "/" + kPresetDeletionRecordName;
+}
+
+void PresetBrowserController::RepairCutShortPresetDeletionLocked()
+{
+    const std::string recordPath = GetPresetDeletionRecordPath();
+    if (!PathExists(recordPath))
+        return;
+    PresetDeletion deletion;
+    if (!ReadPresetDeletion(recordPath, deletion))
+    {
+        NLOG(kPresetCategory, kLogError, "The record of a preset deletion is damaged and is removed: ", recordPath);
+        RemoveRecord(recordPath, "deletion");
+        return;
+    }
+    // The user asked for the whole deletion: it is finished. A preset whose row went is deleted
+    // already (its file went before its row). A row that names another file, or a file written
+    // since the deletion began (a save in another instance may have taken the name, and the row's
+    // key, again), is another preset's and stays.
+    const std::string folder = mModel.GetPresetsFolder();
+    for (const PresetDeletion::Preset& preset : deletion.mPresets)
+    {
+        if (!preset.mFile.empty() && !IsInsideFolder(preset.mFile, folder))
+            continue;
+        std::string rowPath;
+        GetConnection().execute("SELECT file_path FROM Preset_Id WHERE key_id = ?", {SqlValue(preset.mKey)},
+                                &StoreFirstColumnText, &rowPath);
+        if (rowPath.empty() || rowPath != preset.mFile)
+            continue;
+        const FileStamp now = FileStamp::Of(preset.mFile);
+        if (now.mSize >= 0 && now != preset.mStamp)
+            continue;
+        if (!RemovePresetRowsAndFile(preset.mKey, preset.mFile))
+            return; // the record stays for the next start
+    }
+    if (!deletion.mBank.empty())
+        RemoveBankFolders(deletion.mBank, deletion.mInstruments);
+    RemoveUnusedEntries(true);
+    NLOG(kPresetCategory, kLogNotice, "The deletion of ", deletion.mPresets.size(), " presets cut short was finished");
+    RemoveRecord(recordPath, "deletion");
 }
 
 } // namespace Norvane::JuceNorvaneLib

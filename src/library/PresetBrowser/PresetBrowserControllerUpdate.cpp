@@ -1,6 +1,7 @@
 // The database update: the claim shared by the instances through the Status rows, the removal of
 // rows whose files went, the scan of the preset files, and the controller's timers.
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/FileStamp.h"
 #include "PresetBrowser/PresetFolderLock.h"
 #include "PresetBrowser/PresetSearchIndex.h"
 
@@ -81,38 +82,6 @@ int StoreExistingRow(void* inContext, int inColumns, char** inValues, char**)
 bool IsHiddenName(const std::string& inName)
 {
     return inName.size() > 1 && inName[0] == '.';
-}
-
-// Which file a path named when it was read, and which write of it: a save replaces the file (a new
-// one takes its name), an edit in place writes it anew.
-struct FileStamp
-{
-    dev_t mDevice = 0;
-    ino_t mInode = 0;
-    off_t mSize = -1;
-    timespec mWritten{};
-
-    bool operator==(const FileStamp& inOther) const
-    {
-        return mDevice == inOther.mDevice && mInode == inOther.mInode && mSize == inOther.mSize &&
-               mWritten.tv_sec == inOther.mWritten.tv_sec && mWritten.tv_nsec == inOther.mWritten.tv_nsec;
-    }
-};
-
-// The stamp of a file; a file that cannot be read has the empty stamp.
-FileStamp StampOf(const std::string& inPath)
-{
-    struct stat info
-    {
-    };
-    FileStamp stamp;
-    if (::stat(inPath.c_str(), &info) != 0)
-        return stamp;
-    stamp.mDevice = info.st_dev;
-    stamp.mInode = info.st_ino;
-    stamp.mSize = info.st_size;
-    stamp.mWritten = info.st_mtim;
-    return stamp;
 }
 
 // A queued preset file of one folder.
@@ -424,7 +393,7 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
             // The database is a cache of the preset files: in WAL mode a commit need not wait for
             // the disk (a crash loses at most the last batches, which the next update writes again).
             GetConnection().execute("PRAGMA synchronous=NORMAL");
-            RepairCutShortPresetMove();
+            RepairCutShortPresetChanges();
             removeMissingPresets();
             const std::string presetsFolder = GetPresetsFolderOfDatabase();
             PopulateAllVariations();
@@ -600,7 +569,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
                                          bank.path().filename().string() + "/" + fileName;
                 QueuedFile file;
                 file.mPath = path;
-                file.mStamp = StampOf(path);
+                file.mStamp = FileStamp::Of(path);
                 const int64_t time = file.mStamp.mSize < 0 ? -1 : static_cast<int64_t>(file.mStamp.mWritten.tv_sec);
                 file.mTime = time;
                 const auto found = ioRows.find(path);
@@ -706,7 +675,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
         if (refused(transaction))
             return;
         const auto unchanged = [](const QueuedFile& inFile) {
-            if (StampOf(inFile.mPath) == inFile.mStamp)
+            if (FileStamp::Of(inFile.mPath) == inFile.mStamp)
                 return true;
             NLOG(kPresetCategory, kLogNotice, "The preset file ", inFile.mPath,
                  " changed while the update read it: it is left for the next update");
