@@ -708,6 +708,44 @@ TEST_F(PresetDatabaseEdit, RenameOrMoveOntoAnotherPresetIsRefused)
     EXPECT_EQ(KeyOf(kProduct + "/User/Other/D"), key);
 }
 
+// A selection moved to another bank, with a characteristic added to both: B's move is refused (the
+// bank holds a B of its own), so B's row keeps the characteristics of B's file, as A's has A's new
+// file's.
+TEST_F(PresetDatabaseEdit, ASelectionEditRefusedForOnePresetLeavesItsRowAsItsFile)
+{
+    for (const char* relative : {"/User/Bank/A", "/User/Bank/B", "/User/Other/B"})
+        WritePreset(kProduct + relative, relative);
+    TestBrowser browser(DatabaseFile(), true, false);
+    const std::string a = KeyOf(kProduct + "/User/Bank/A");
+    const std::string b = KeyOf(kProduct + "/User/Bank/B");
+    ASSERT_FALSE(a.empty() || b.empty());
+    SelectedPresetInfo edits = Edits("", "Other");
+    edits.mFields[SelectedPresetInfo::kPackKey] = Query("SELECT key_id FROM Packs WHERE name = 'Other'").at(0);
+
+    const bool edited = browser.EditPresets(edits, {a, b}, false, [&] {
+        browser.InsertCharacteristics(std::vector<std::string>{"Bright"});
+        for (const std::string& key : {a, b})
+            browser.linkPresetToCharacteristics({"Bright"}, key, true);
+        return std::pair{true, false};
+    });
+    EXPECT_FALSE(edited);
+    const auto rowNames = [this](const std::string& inKey) {
+        return Query("SELECT c.name FROM Characteristics c INNER JOIN Preset_Characteristics pc ON "
+                     "pc.characteristic_key = c.key_id WHERE pc.preset_key = ?",
+                     {SqlValue(inKey)});
+    };
+    const auto fileNames = [](const std::string& inPath) {
+        PresetData preset;
+        EXPECT_TRUE(PresetData::ReadPresetFile(inPath, preset, true, false)) << inPath;
+        return preset.mId.mStyles;
+    };
+    EXPECT_EQ(rowNames(a), std::vector<std::string>{"Bright"});
+    EXPECT_EQ(fileNames(Stored(kProduct + "/User/Other/A")), std::vector<std::string>{"Bright"});
+    EXPECT_EQ(rowNames(b), std::vector<std::string>{});
+    EXPECT_EQ(fileNames(Stored(kProduct + "/User/Bank/B")), std::vector<std::string>{});
+    EXPECT_EQ(KeyOf(kProduct + "/User/Bank/B"), b);
+}
+
 // A rename followed by a move that fails: the file returns to its name and the row is unchanged.
 TEST_F(PresetDatabaseEdit, AFailedMoveAfterTheRenameMovesTheFileBack)
 {
@@ -1255,6 +1293,19 @@ protected:
         }
         if (mChange == Change::kDeleteSelection)
             ::_exit(browser.DeletePresetsByKey({mKey, KeyOf(kProduct + "/User/Bank/B")}) ? 0 : 1);
+        if (mChange == Change::kEditSelection)
+        {
+            // A and B to bank "Moved", each given the characteristic "Bright".
+            const std::vector<std::string> keys{mKey, KeyOf(kProduct + "/User/Bank/B")};
+            ::_exit(browser.EditPresets(mEdits, keys, false, [&] {
+                browser.InsertCharacteristics(std::vector<std::string>{"Bright"});
+                for (const std::string& key : keys)
+                    browser.linkPresetToCharacteristics({"Bright"}, key, true);
+                return std::pair{true, false};
+            })
+                        ? 0
+                        : 1);
+        }
         ::_exit(browser.updatePreset(mEdits, mKey, mApplyComment, false, false) ? 0 : 1);
     }
 
@@ -1385,13 +1436,14 @@ protected:
     SelectedPresetInfo mEdits;
     bool mApplyComment = false;
     // What the child does: A edited, A deleted, the bank deleted (A and B), A and B deleted as one
-    // selection.
+    // selection, A and B edited as one selection.
     enum class Change
     {
         kEdit,
         kDeleteA,
         kDeleteBank,
-        kDeleteSelection
+        kDeleteSelection,
+        kEditSelection
     };
     Change mChange = Change::kEdit;
 };
@@ -1443,6 +1495,58 @@ TEST_F(PresetMoveCrash, AnEditIsBeforeOrAfterWhereverItIsKilled)
         mChange = change;
         EXPECT_EQ(KillAtEveryStep(fewestSteps), std::vector<std::string>{});
     }
+}
+
+// A selection's edit (A and B moved to another bank, a characteristic added to both) killed at
+// each of its steps: each preset is edited or not, whole, and its row holds the characteristics its
+// file holds.
+TEST_F(PresetMoveCrash, ASelectionEditKilledAnywhereLeavesEveryRowAsItsFile)
+{
+    mChange = Change::kEditSelection;
+    int step = 1;
+    for (; step < 50; ++step)
+    {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        RestoreSnapshot();
+        int status = 0;
+        const pid_t child = StartMove(step, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool completed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_TRUE(completed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+        StartAndList();
+        const std::vector<std::string> rows =
+            Query("SELECT pi.file_path, (SELECT COUNT(*) FROM Preset_Characteristics pc WHERE pc.preset_key = "
+                  "pi.key_id) FROM Preset_Id pi WHERE pi.hide_in_browser = 0 ORDER BY pi.key_id");
+        ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(rows);
+        for (size_t i = 0; i < rows.size(); i += 2)
+        {
+            PresetData preset;
+            ASSERT_TRUE(PresetData::ReadPresetFile(rows[i], preset, true, false)) << rows[i];
+            const bool moved = rows[i].find("/User/Moved/") != std::string::npos;
+            EXPECT_EQ(preset.mId.mStyles, moved ? std::vector<std::string>{"Bright"} : std::vector<std::string>{})
+                << rows[i];
+            EXPECT_EQ(rows[i + 1], moved ? "1" : "0") << rows[i];
+        }
+        if (completed)
+            break;
+    }
+    EXPECT_GE(step, 6) << "the edit has fewer steps than expected";
+}
+
+// Another instance starts while a selection's edit is stopped after the characteristic was
+// saved into the rows: its update waits for the edit, and the edit keeps the characteristic. (The
+// bank "Moved" holds a preset C, so that the start keeps its row.)
+TEST_F(PresetMoveCrash, AStartDuringASelectionEditKeepsItsCharacteristics)
+{
+    RestoreSnapshot();
+    WritePreset(kProduct + "/User/Moved/C", "kept");
+    fs::remove_all(Snapshot());
+    fs::copy(Presets(), Snapshot(), fs::copy_options::recursive);
+    mChange = Change::kEditSelection;
+    ExpectAStartDuringTheChangeToLeaveItWhole(2, true);
+    EXPECT_EQ(Query("SELECT pi.name FROM Preset_Id pi INNER JOIN Preset_Characteristics pc ON pc.preset_key = "
+                    "pi.key_id WHERE pi.hide_in_browser = 0 ORDER BY pi.name"),
+              (std::vector<std::string>{"A", "B"}));
 }
 
 // A rename killed once its new file is written leaves its record; an instance already running

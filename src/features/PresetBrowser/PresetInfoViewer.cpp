@@ -717,24 +717,6 @@ bool PresetInfoViewer::SaveInfo()
         }
     }
 
-    bool characteristicsSaved = false;
-    if (!multiple || !mCharacteristicsView->GetPendingChanges().empty())
-        characteristicsSaved =
-            mModel->SaveCharacteristics(mCharacteristicsView->GetSelectedNames(), mCharacteristicsView->GetPendingChanges());
-    if (characteristicsSaved)
-    {
-        RefreshNamesView(mCharacteristicsView, true, false);
-        RefreshNamesSet(mCharacteristicsSet, false);
-    }
-    bool tagsSaved = false;
-    if (mTagsView && mTagsSet && (!multiple || !mTagsView->GetPendingChanges().empty()))
-        tagsSaved = mModel->SaveTags(mTagsView->GetSelectedNames(), mTagsView->GetPendingChanges());
-    if (tagsSaved)
-    {
-        RefreshNamesView(mTagsView, true, true);
-        RefreshNamesSet(mTagsSet, true);
-    }
-
     // A new name for a song's copy renames the song in its playlist.
     PlaylistController& playlists = controller.GetPlaylistController();
     if (!multiple && current.mPlaylistPreset != 0 && fields[Field::kName] != current.mName &&
@@ -747,10 +729,28 @@ bool PresetInfoViewer::SaveInfo()
     std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
         return ParseLeadingInteger(a.c_str()) < ParseLeadingInteger(b.c_str());
     });
+    const auto saveNames = [&] {
+        bool characteristicsSaved = false;
+        if (!multiple || !mCharacteristicsView->GetPendingChanges().empty())
+            characteristicsSaved = mModel->SaveCharacteristics(mCharacteristicsView->GetSelectedNames(),
+                                                               mCharacteristicsView->GetPendingChanges());
+        if (characteristicsSaved)
+        {
+            RefreshNamesView(mCharacteristicsView, true, false);
+            RefreshNamesSet(mCharacteristicsSet, false);
+        }
+        bool tagsSaved = false;
+        if (mTagsView && mTagsSet && (!multiple || !mTagsView->GetPendingChanges().empty()))
+            tagsSaved = mModel->SaveTags(mTagsView->GetSelectedNames(), mTagsView->GetPendingChanges());
+        if (tagsSaved)
+        {
+            RefreshNamesView(mTagsView, true, true);
+            RefreshNamesSet(mTagsSet, true);
+        }
+        return std::pair{characteristicsSaved, tagsSaved};
+    };
     // A preset whose file or row could not be written keeps both as they were.
-    bool allSaved = true;
-    for (const std::string& key : keys)
-        allSaved = controller.updatePreset(edits, key, applyComment, characteristicsSaved, tagsSaved) && allSaved;
+    const bool allSaved = controller.EditPresets(edits, keys, applyComment, saveNames);
 
     controller.RemoveUnusedEntries(false);
     controller.UpdateSmartFilledControllers(true);

@@ -600,6 +600,15 @@ public:
     // already is (nothing moves then). A failed write moves the file back and throws.
     bool updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey, bool inApplyComment,
                       bool inCharacteristicsChanged, bool inTagsChanged);
+    // The info panel's edit of one preset or of a selection: inSaveNames writes the characteristics
+    // and tags chosen into the rows (answering whether it changed either), then each preset's file
+    // and row follow (updatePreset). The rows are marked to be read again from their files before
+    // anything is written, so that a preset whose edit is refused, or that a kill leaves unedited,
+    // gets back the names its file holds: a row never holds names its file lacks. The presets
+    // folder's lock is held throughout. False when a preset was not edited (or nothing could be
+    // marked: then nothing changed).
+    bool EditPresets(const SelectedPresetInfo& inEdits, const std::vector<std::string>& inKeys, bool inApplyComment,
+                     const std::function<std::pair<bool, bool>()>& inSaveNames);
     // Where the record of a preset's edit lies while the edit runs (beside the database), and the
     // folder whose lock (PresetFolderLock) keeps edits, saves and the update's writes of rows apart,
     // across the instances.

@@ -293,8 +293,20 @@ std::string PresetBrowserController::GetPresetMoveRecordPath() const
     return mModel.GetPresetsFolder() + "/" + kPresetMoveRecordName;
 }
 
+namespace {
+// The folder whose lock this thread holds, and how many holders it has here.
+thread_local std::string tHeldFolder;
+thread_local int tHolders = 0;
+} // namespace
+
 PresetFolderLock::PresetFolderLock(const std::string& inFolder, const std::atomic<bool>* inStop)
 {
+    if (tHolders > 0 && tHeldFolder == inFolder)
+    {
+        mNested = true;
+        ++tHolders;
+        return;
+    }
     mFd = ::open(inFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int result = -1;
     if (inStop)
@@ -321,14 +333,30 @@ PresetFolderLock::PresetFolderLock(const std::string& inFolder, const std::atomi
         ::close(mFd);
         mFd = -1;
     }
+    if (mFd >= 0 && tHolders == 0)
+    {
+        tHeldFolder = inFolder;
+        tHolders = 1;
+        mOutermost = true;
+    }
 }
 
 std::function<void()> PresetFolderLock::sWaitHook;
 
 PresetFolderLock::~PresetFolderLock()
 {
+    if (mNested)
+    {
+        --tHolders;
+        return;
+    }
     if (mFd >= 0)
         ::close(mFd);
+    if (mOutermost)
+    {
+        tHolders = 0;
+        tHeldFolder.clear();
+    }
 }
 
 std::string PresetBrowserController::GetPresetFolderLockPath() const
@@ -398,6 +426,52 @@ void PresetBrowserController::RepairCutShortPresetMoveLocked()
     NLOG(kPresetCategory, kLogNotice, "The move of preset ", move.mKey, " from ", move.mFrom, " to ", move.mTo,
          " cut short was ", done ? "finished" : "undone");
     RemovePresetMove(recordPath);
+}
+
+bool PresetBrowserController::EditPresets(const SelectedPresetInfo& inEdits, const std::vector<std::string>& inKeys,
+                                          bool inApplyComment,
+                                          const std::function<std::pair<bool, bool>()>& inSaveNames)
+{
+    // Held throughout: another instance's update, which writes rows under it, reads no marked row's
+    // file into its row between the names' save and the preset's edit (the names would go).
+    const PresetFolderLock lock(GetPresetFolderLockPath());
+    // Any number that is not a file's time will do: the update compares the two for equality. A
+    // preset's edit gives its row the new file's time.
+    if (SetColumnForPresets(inKeys, "time_last_save", "0") != 0)
+    {
+        NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "The presets are not edited: the preset database is busy");
+        return false;
+    }
+    StoreStep("rows marked");
+    const auto [characteristicsChanged, tagsChanged] = inSaveNames ? inSaveNames() : std::pair{false, false};
+    StoreStep("names saved");
+    // A preset whose edit does not go through has its file read into its row again at once.
+    const auto readAgain = [this](const std::string& inKey) {
+        const std::string path = GetPresetPathByKey(inKey);
+        PresetData preset;
+        if (!path.empty() && PresetData::ReadPresetFile(path, preset, true, false))
+            AddOrUpdatePreset(preset.mId, path, 0, true); // else the next update reads it
+    };
+    bool allEdited = true;
+    for (const std::string& key : inKeys)
+    {
+        bool edited = false;
+        try
+        {
+            edited = updatePreset(inEdits, key, inApplyComment, characteristicsChanged, tagsChanged);
+        }
+        catch (...)
+        {
+            readAgain(key);
+            throw;
+        }
+        if (!edited)
+        {
+            readAgain(key);
+            allEdited = false;
+        }
+    }
+    return allEdited;
 }
 
 bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, const std::string& inKey,

@@ -9,7 +9,9 @@ namespace Norvane::JuceNorvaneLib {
 // Held while a preset's edit runs, while the start repairs one, while a preset file is saved over
 // until its row is updated, and while the update writes a batch of rows: an advisory lock on the
 // presets folder itself (no file of its own to leave behind), which the system lets go when the
-// process ends, however it ends. Two holders exclude each other in one process as in two.
+// process ends, however it ends. Two holders exclude each other in one process as in two; a holder
+// on the thread that already holds it (a change made of changes) holds it too and lets go of
+// nothing.
 class PresetFolderLock
 {
 public:
@@ -20,7 +22,7 @@ public:
     PresetFolderLock(const PresetFolderLock&) = delete;
     PresetFolderLock& operator=(const PresetFolderLock&) = delete;
 
-    bool IsHeld() const { return mFd >= 0; }
+    bool IsHeld() const { return mFd >= 0 || mNested; }
 
     // Called when a wait with inStop first finds the lock held: a place where tests see the wait
     // (which the system's table of locks does not show). Empty in the product.
@@ -28,6 +30,8 @@ public:
 
 private:
     int mFd = -1;
+    bool mNested = false;  // held by an outer holder on this thread
+    bool mOutermost = false; // the holder nested ones find
 };
 
 } // namespace Norvane::JuceNorvaneLib
