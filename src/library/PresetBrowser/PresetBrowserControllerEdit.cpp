@@ -294,14 +294,20 @@ std::string PresetBrowserController::GetPresetMoveRecordPath() const
 }
 
 namespace {
-// The folder whose lock this thread holds, and how many holders it has here.
-thread_local std::string tHeldFolder;
+// The folder whose lock this thread holds (plain values: a thread-local with a destructor would keep
+// the module loaded for as long as the thread lives), and how many holders it has here.
+thread_local dev_t tHeldDevice = 0;
+thread_local ino_t tHeldInode = 0;
 thread_local int tHolders = 0;
 } // namespace
 
 PresetFolderLock::PresetFolderLock(const std::string& inFolder, const std::atomic<bool>* inStop)
 {
-    if (tHolders > 0 && tHeldFolder == inFolder)
+    struct stat folder
+    {
+    };
+    if (tHolders > 0 && ::stat(inFolder.c_str(), &folder) == 0 && folder.st_dev == tHeldDevice &&
+        folder.st_ino == tHeldInode)
     {
         mNested = true;
         ++tHolders;
@@ -333,9 +339,10 @@ PresetFolderLock::PresetFolderLock(const std::string& inFolder, const std::atomi
         ::close(mFd);
         mFd = -1;
     }
-    if (mFd >= 0 && tHolders == 0)
+    if (mFd >= 0 && tHolders == 0 && ::fstat(mFd, &folder) == 0)
     {
-        tHeldFolder = inFolder;
+        tHeldDevice = folder.st_dev;
+        tHeldInode = folder.st_ino;
         tHolders = 1;
         mOutermost = true;
     }
@@ -353,10 +360,7 @@ PresetFolderLock::~PresetFolderLock()
     if (mFd >= 0)
         ::close(mFd);
     if (mOutermost)
-    {
         tHolders = 0;
-        tHeldFolder.clear();
-    }
 }
 
 std::string PresetBrowserController::GetPresetFolderLockPath() const
