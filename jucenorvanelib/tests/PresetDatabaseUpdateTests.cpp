@@ -1549,6 +1549,36 @@ TEST_F(PresetMoveCrash, AStartDuringASelectionEditKeepsItsCharacteristics)
               (std::vector<std::string>{"A", "B"}));
 }
 
+// Records that no change of ours wrote (text that does not parse, an entry without its attributes, a
+// stamp that is not one, a file outside the presets folder) are removed by the next start, which
+// changes no preset.
+TEST_F(PresetMoveCrash, ADamagedRecordIsRemovedAndChangesNothing)
+{
+    RestoreSnapshot();
+    const std::vector<std::string> before = StartAndList();
+    const std::string deletionRecord = Presets() + "/.preset.delete.xml";
+    const std::string wrap = "<?xml version=\"1.0\"?>\n<rootnode>";
+    const std::string a = Stored(kProduct + "/User/Bank/A");
+    struct Case
+    {
+        bool mMove;
+        std::string mText;
+    };
+    for (const Case& record :
+         {Case{true, "not a record"}, Case{true, wrap + "<move key=\"" + mKey + "\" from=\"" + a + "\"/></rootnode>"},
+          Case{false, "<rootnode><delete"},
+          Case{false, wrap + "<delete key=\"" + mKey + "\" file=\"" + a + "\"/></rootnode>"},
+          Case{false, wrap + "<delete key=\"" + mKey + "\" file=\"" + a + "\" stamp=\"1 2\"/></rootnode>"},
+          Case{false, wrap + "<delete key=\"" + mKey + "\" file=\"/etc/hostname\" stamp=\"0 0 -1 0 0\"/></rootnode>"}})
+    {
+        SCOPED_TRACE(record.mText);
+        const std::string path = record.mMove ? RecordPath() : deletionRecord;
+        PresetTests::WriteBytes(path, record.mText);
+        EXPECT_EQ(StartAndList(), before);
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
 // A rename killed once its new file is written leaves its record; an instance already running
 // (which started before the kill) then edits another preset: that edit settles the record first,
 // so the killed rename is undone, and its own record takes the place.
@@ -1637,9 +1667,13 @@ TEST_F(PresetMoveCrash, AStartDuringADeletionLeavesItWhole)
 {
     mChange = Change::kDeleteA;
     ExpectAStartDuringTheChangeToLeaveItWhole(1, false);
-    // A bank's deletion stopped once A is gone: the start waits for it to finish.
-    mChange = Change::kDeleteBank;
-    ExpectAStartDuringTheChangeToLeaveItWhole(2, true);
+    // A bank's deletion, and a selection's, stopped once A is gone: the start waits for it to finish.
+    for (const Change change : {Change::kDeleteBank, Change::kDeleteSelection})
+    {
+        SCOPED_TRACE(change == Change::kDeleteBank ? "the bank deleted" : "the selection deleted");
+        mChange = change;
+        ExpectAStartDuringTheChangeToLeaveItWhole(2, true);
+    }
 }
 
 // A bank's deletion killed once its presets are gone leaves its record. An instance already

@@ -134,7 +134,10 @@ bool WritePresetMove(const std::string& inPath, const PresetMove& inMove)
     return xml_tools::SaveFile(inPath, &document);
 }
 
-bool ReadPresetMove(const std::string& inPath, PresetMove& outMove)
+// Reads a record written by SaveFile: inRead gets its root and answers whether the record made
+// sense; a file that cannot be parsed is logged.
+template <typename Read>
+bool ReadRecord(const std::string& inPath, const char* inWhat, Read&& inRead)
 {
     try
     {
@@ -142,21 +145,27 @@ bool ReadPresetMove(const std::string& inPath, PresetMove& outMove)
         std::string buffer;
         const xml_tools::Node* root =
             xml_tools::LoadFile(inPath, &document, buffer) ? document.first_node("rootnode") : nullptr;
-        const xml_tools::Node* move = root ? root->first_node("move") : nullptr;
-        const xml_tools::Attribute* key = move ? move->first_attribute("key") : nullptr;
-        const xml_tools::Attribute* from = move ? move->first_attribute("from") : nullptr;
-        const xml_tools::Attribute* to = move ? move->first_attribute("to") : nullptr;
-        if (key && from && to)
-        {
-            outMove = {key->value(), from->value(), to->value()};
-            return true;
-        }
+        return root && inRead(*root);
     }
     catch (const std::exception& exception)
     {
-        NLOG(kPresetCategory, kLogError, "The record of a preset move cannot be read: ", exception.what());
+        NLOG(kPresetCategory, kLogError, "The record of a preset ", inWhat, " cannot be read: ", exception.what());
     }
     return false;
+}
+
+bool ReadPresetMove(const std::string& inPath, PresetMove& outMove)
+{
+    return ReadRecord(inPath, "move", [&](const xml_tools::Node& inRoot) {
+        const xml_tools::Node* move = inRoot.first_node("move");
+        const xml_tools::Attribute* key = move ? move->first_attribute("key") : nullptr;
+        const xml_tools::Attribute* from = move ? move->first_attribute("from") : nullptr;
+        const xml_tools::Attribute* to = move ? move->first_attribute("to") : nullptr;
+        if (!key || !from || !to)
+            return false;
+        outMove = {key->value(), from->value(), to->value()};
+        return true;
+    });
 }
 
 void RemoveRecord(const std::string& inPath, const char* inWhat)
@@ -216,15 +225,8 @@ bool WritePresetDeletion(const std::string& inPath, const PresetDeletion& inDele
 
 bool ReadPresetDeletion(const std::string& inPath, PresetDeletion& outDeletion)
 {
-    try
-    {
-        xml_tools::Document document;
-        std::string buffer;
-        const xml_tools::Node* root =
-            xml_tools::LoadFile(inPath, &document, buffer) ? document.first_node("rootnode") : nullptr;
-        if (!root)
-            return false;
-        for (const xml_tools::Node* preset = root->first_node("delete"); preset;
+    return ReadRecord(inPath, "deletion", [&](const xml_tools::Node& inRoot) {
+        for (const xml_tools::Node* preset = inRoot.first_node("delete"); preset;
              preset = preset->next_sibling("delete"))
         {
             const xml_tools::Attribute* key = preset->first_attribute("key");
@@ -246,7 +248,7 @@ bool ReadPresetDeletion(const std::string& inPath, PresetDeletion& outDeletion)
             entry.mStamp.mWritten.tv_nsec = nanoseconds;
             outDeletion.mPresets.push_back(std::move(entry));
         }
-        if (const xml_tools::Node* bank = root->first_node("bank"))
+        if (const xml_tools::Node* bank = inRoot.first_node("bank"))
         {
             const xml_tools::Attribute* name = bank->first_attribute("name");
             if (!name)
@@ -258,12 +260,7 @@ bool ReadPresetDeletion(const std::string& inPath, PresetDeletion& outDeletion)
                     outDeletion.mInstruments.emplace_back(instrumentName->value());
         }
         return true;
-    }
-    catch (const std::exception& exception)
-    {
-        NLOG(kPresetCategory, kLogError, "The record of a preset deletion cannot be read: ", exception.what());
-    }
-    return false;
+    });
 }
 
 bool SameFile(const std::string& inA, const std::string& inB)
