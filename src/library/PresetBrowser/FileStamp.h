@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <sys/stat.h>
@@ -22,6 +23,8 @@ struct FileStamp
                mWritten.tv_sec == inOther.mWritten.tv_sec && mWritten.tv_nsec == inOther.mWritten.tv_nsec;
     }
     bool operator!=(const FileStamp& inOther) const { return !(*this == inOther); }
+    // Whole seconds since 1970-01-01 UTC of the file's last write, -1 when there was no file.
+    int64_t Seconds() const { return mSize < 0 ? -1 : static_cast<int64_t>(mWritten.tv_sec); }
 
     // The stamp of the file at a path; the empty stamp when there is none.
     static FileStamp Of(const std::string& inPath)

@@ -269,16 +269,6 @@ bool SameFile(const std::string& inA, const std::string& inB)
     return fs::equivalent(inA, inB, error) && !error;
 }
 
-int64_t FileTimeSeconds(const std::string& inPath)
-{
-    struct stat info
-    {
-    };
-    if (::stat(inPath.c_str(), &info) != 0)
-        return -1;
-    return static_cast<int64_t>(info.st_mtime);
-}
-
 } // namespace
 
 std::function<void(const char*)> PresetBrowserController::sStoreStepHook;
@@ -716,7 +706,7 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
 
     // The row follows the file in one transaction; when it cannot be written (another instance
     // holds the write lock), the file returns to its old place and content.
-    const int64_t fileTime = FileTimeSeconds(newPath);
+    const int64_t fileTime = FileStamp::Of(newPath).Seconds();
     const uint64_t time = fileTime >= 0 ? static_cast<uint64_t>(fileTime) : saveTime;
     const std::string name = fs::path(newPath).filename().string();
     bool rowWritten = false;

@@ -570,7 +570,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& inFolder, b
                 QueuedFile file;
                 file.mPath = path;
                 file.mStamp = FileStamp::Of(path);
-                const int64_t time = file.mStamp.mSize < 0 ? -1 : static_cast<int64_t>(file.mStamp.mWritten.tv_sec);
+                const int64_t time = file.mStamp.Seconds();
                 file.mTime = time;
                 const auto found = ioRows.find(path);
                 if (found != ioRows.end())
