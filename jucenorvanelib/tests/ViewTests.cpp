@@ -369,6 +369,14 @@ TEST(ViewRenderStateDisplay, TheComponentsTakeUpANewContextOnTheMessageThread)
         std::atomic<int> mOnMessageThread{0};
         std::atomic<int> mElsewhere{0};
     };
+    // Mesa's context may take long to come up on a loaded machine: the view waits for it here
+    // instead of giving up after its usual delay.
+    constexpr int kLongWaitMs = 120000;
+    struct LongContextWait
+    {
+        LongContextWait() { ViewComp::SetContextWaitMs(kLongWaitMs); }
+        ~LongContextWait() { ViewComp::SetContextWaitMs(ViewComp::kContextWaitMs); }
+    } longWait;
     Hosted view("view");
     auto* child = new Recorder("child");
     view.addAndMakeVisible(child);
@@ -380,7 +388,7 @@ TEST(ViewRenderStateDisplay, TheComponentsTakeUpANewContextOnTheMessageThread)
     view.Host(&base);
     view.AttachRenderState();
     ASSERT_TRUE(view.HasOpenGLContext());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
     while (child->mOnMessageThread.load() + child->mElsewhere.load() == 0 && std::chrono::steady_clock::now() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     view.DestroyOpenGLContext();

@@ -128,15 +128,18 @@ void ViewComp::CreateOpenGLContext()
     mOpenGLContext->setImageCacheSize(kImageCacheSize);
     mOpenGLContext->setRenderer(this);
     ConfigureOpenGLContext();
-    mOpenGLContext->attachTo(*mBaseView);
     mPacer.SetInterval(1000 / std::max(1, mFramesPerSecond));
     mRenderStateOwned->mOpenGLContext = mOpenGLContext.get();
-    const int generation = ++mContextGeneration;
 
-    // The context is made on its own thread, which reports its version (newOpenGLContextCreated).
+    // The context is made on its own thread, which reports its version (newOpenGLContextCreated)
+    // under the generation it reads then. The render thread may make it before attachTo returns,
+    // so the new generation is set first: a report under the old one would be dropped, and the
+    // watchdog would then take the working context for none.
     // A context that never comes up within the delay counts as none: the editor paints in software.
+    const int generation = ++mContextGeneration;
     mContextWatchdog.mGeneration = generation;
     mContextWatchdog.startTimer(sContextWaitMs.load());
+    mOpenGLContext->attachTo(*mBaseView);
 }
 
 void ViewComp::ConfigureOpenGLContext()
