@@ -90,12 +90,11 @@ endfunction()
 # the user's own (tests that need a fresh one point NORVANE_PROGRAM_DATA elsewhere themselves).
 set(BRISQUEL_TEST_PROGRAM_DATA ${CMAKE_BINARY_DIR}/test-program-data)
 
-# The window tests' command starts Xvfb: scripts/setup.sh installs xvfb-run; the bare name makes a
-# missing one fail the test that runs it.
-find_program(BRISQUEL_XVFB_RUN xvfb-run)
-if(NOT BRISQUEL_XVFB_RUN)
-  set(BRISQUEL_XVFB_RUN xvfb-run)
-endif()
+# The window tests' command starts an Xvfb of its own (scripts/setup.sh installs it) through
+# scripts/xvfb-run.sh, which takes xvfb-run's options but lets the server pick its display number:
+# xvfb-run's own choice races when CTest starts many at once. A missing Xvfb fails the test that
+# needs it.
+set(BRISQUEL_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/xvfb-run.sh)
 
 # The optimisation of the test binaries' own sources in optimised builds (a list of flags).
 set(BRISQUEL_TEST_CODE_FLAGS "-Og;-g1" CACHE STRING "Compiler flags of the test sources in optimised builds")

@@ -16,7 +16,7 @@ echo "run-demo: the bundle and brisquel-host are built in $BUILD_DIR"
 
 mkdir -p out
 # The editor is drawn on a screen of Xvfb's own, whatever display this machine has.
-xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
+scripts/xvfb-run.sh -a -s "-screen 0 1600x1200x24 -noreset" \
   "$BUILD_DIR/hosts/jucehost/brisquel-host" "$BUILD_DIR/vst3/Brisquel 2.vst3" product/resources/demo.mid out/demo.wav \
   --editor-screenshot out/editor.png
 echo "run-demo: the editor's picture is $(pwd)/out/editor.png"

@@ -3,7 +3,7 @@
 # on one plug-in instance; jucenorvanelib_race_tests: threads that log while the log view comes
 # and goes) with ThreadSanitizer in a build folder of its own, runs the tests and fails on any
 # report. Only the targets the test needs are built. The test runs under Xvfb when
-# xvfb-run is there, so that its editor scenario embeds the editor in a host window (without GLX:
+# Xvfb is there, so that its editor scenario embeds the editor in a host window (without GLX:
 # the software renderer, since Mesa's threads are not instrumented).
 #   scripts/tsan.sh
 # TSAN_BUILD_DIR chooses the build folder (default build-tsan); SANITIZER_PHASE=build only builds; TSAN_RACE_SECONDS how long each
@@ -38,8 +38,8 @@ echo "tsan: build took $((built - start)) s"
 log="$BUILD_DIR/race.log"
 status=0
 display=()
-if command -v xvfb-run > /dev/null; then
-  display=(xvfb-run -a -s "-screen 0 1280x1024x24 -extension GLX -noreset")
+if command -v Xvfb > /dev/null; then
+  display=(scripts/xvfb-run.sh -a -s "-screen 0 1280x1024x24 -extension GLX -noreset")
 fi
 TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 history_size=4" \
   BRISQUEL_RACE_SECONDS="$RACE_SECONDS" \
