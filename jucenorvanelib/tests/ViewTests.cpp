@@ -3,6 +3,7 @@
 #include "Editor/ViewComp.h"
 #include "DeclarativeUI/ViewRenderState.h"
 #include "LogCapture.h"
+#include "LongContextWait.h"
 #include "UITestSupport.h"
 
 #include <GL/glx.h>
@@ -369,14 +370,7 @@ TEST(ViewRenderStateDisplay, TheComponentsTakeUpANewContextOnTheMessageThread)
         std::atomic<int> mOnMessageThread{0};
         std::atomic<int> mElsewhere{0};
     };
-    // Mesa's context may take long to come up on a loaded machine: the view waits for it here
-    // instead of giving up after its usual delay.
-    constexpr int kLongWaitMs = 120000;
-    struct LongContextWait
-    {
-        LongContextWait() { ViewComp::SetContextWaitMs(kLongWaitMs); }
-        ~LongContextWait() { ViewComp::SetContextWaitMs(ViewComp::kContextWaitMs); }
-    } longWait;
+    const testsupport::LongContextWait longWait;
     Hosted view("view");
     auto* child = new Recorder("child");
     view.addAndMakeVisible(child);
@@ -388,7 +382,7 @@ TEST(ViewRenderStateDisplay, TheComponentsTakeUpANewContextOnTheMessageThread)
     view.Host(&base);
     view.AttachRenderState();
     ASSERT_TRUE(view.HasOpenGLContext());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongWaitMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::LongContextWait::kMs);
     while (child->mOnMessageThread.load() + child->mElsewhere.load() == 0 && std::chrono::steady_clock::now() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     view.DestroyOpenGLContext();

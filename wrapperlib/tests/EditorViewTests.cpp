@@ -7,6 +7,7 @@
 #include "BusyMessageThread.h"
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
+#include "LongContextWait.h"
 
 #include "DeclarativeUI/OpenGLProbe.h"
 #include "GUI/IdleFrameRate.h"
@@ -596,14 +597,8 @@ TEST(EditorViewOpenGL, TheContextComesUpAndTheSoftwarePathLooksTheSame)
     if (!HasDisplay())
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     LogCapture log("gui warning\n");
-    // Mesa's context may take long to come up on a loaded machine: the editor waits for it here
-    // instead of giving up after its usual delay.
-    constexpr int kLongWaitMs = 120000;
-    struct LongContextWait
-    {
-        LongContextWait() { ViewComp::SetContextWaitMs(kLongWaitMs); }
-        ~LongContextWait() { ViewComp::SetContextWaitMs(ViewComp::kContextWaitMs); }
-    } longWait;
+    const testsupport::LongContextWait longWait;
+    constexpr int kLongWaitMs = testsupport::LongContextWait::kMs;
     EditorHost host(true);
 
     host.Open();
