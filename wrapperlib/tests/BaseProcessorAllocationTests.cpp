@@ -2,6 +2,7 @@
 #include "ComponentTestTools.h"
 #include "LogCapture.h"
 #include "Sanitizers.h"
+#include "SystemPageMoves.h"
 
 #include "CLog.h"
 
@@ -31,6 +32,8 @@ struct AudioThreadCounts
 // logs an event), AddressSanitizer writes its shadow memory. There the count says nothing about
 // the code; the allocations and locks are still counted.
 constexpr bool kPageFaultsCount = !UnderAddressSanitizer();
+// Each test's page faults are counted again, on a fresh instance, when the system moved pages
+// meanwhile (testsupport::PageFaultsWhileTheSystemMovesNothing).
 constexpr const char* kPageFaultsUncounted =
     "page faults are not counted under the sanitizers: their checks touch memory of their own";
 
@@ -107,19 +110,22 @@ AudioThreadCounts RunBlocks(Component& ioComponent, HostBlock& ioBlock, Between&
 
 TEST(BaseProcessorAllocations, TheAudioThreadAllocatesAndLocksNothingAfterTheFirstBlock)
 {
-    ComponentFolder folder;
-    folder.Write();
-    Component component;
-    ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
-    ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
+    const long faults = testsupport::PageFaultsWhileTheSystemMovesNothing([](long& outFaults) {
+        ComponentFolder folder;
+        folder.Write();
+        Component component;
+        ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
+        ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
 
-    HostBlock block(512);
-    const AudioThreadCounts counts = RunBlocks(component, block, [] {});
-    EXPECT_EQ(counts.mAllocations, 0u);
-    EXPECT_EQ(counts.mLocks, 0u);
+        HostBlock block(512);
+        const AudioThreadCounts counts = RunBlocks(component, block, [] {});
+        EXPECT_EQ(counts.mAllocations, 0u);
+        EXPECT_EQ(counts.mLocks, 0u);
+        EXPECT_FALSE(block.IsSilent());
+        outFaults = counts.mPageFaults;
+    });
     if (kPageFaultsCount)
-        EXPECT_EQ(counts.mPageFaults, 0);
-    EXPECT_FALSE(block.IsSilent());
+        EXPECT_EQ(faults, 0);
 }
 
 // What the audio thread touches is in memory once processing is set up: after an engine start
@@ -130,24 +136,28 @@ TEST(BaseProcessorAllocations, TheFirstBlocksWithEventsAfterTheSetUpTakeNoPageFa
     for (const bool logging : {false, true})
     {
         SCOPED_TRACE(logging ? "logging on" : "logging off");
-        ComponentFolder folder;
-        folder.Write();
-        std::unique_ptr<LogCapture> log;
-        if (logging)
-            log = std::make_unique<LogCapture>("process debug\nparameters debug\nmidi debug\naudio_engine debug\n"
-                                               "internal debug\nmessage debug\nstate debug\ntiming debug\n");
-        Component component;
-        ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
-        ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
+        const long faults = testsupport::PageFaultsWhileTheSystemMovesNothing([logging](long& outFaults) {
+            ComponentFolder folder;
+            folder.Write();
+            std::unique_ptr<LogCapture> log;
+            if (logging)
+                log = std::make_unique<LogCapture>("process debug\nparameters debug\nmidi debug\n"
+                                                   "audio_engine debug\ninternal debug\nmessage debug\n"
+                                                   "state debug\ntiming debug\n");
+            Component component;
+            ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
+            ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
 
-        HostBlock block(512);
-        const AudioThreadCounts counts = RunBlocks(
-            component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); }, FirstBlock::kEmpty);
+            HostBlock block(512);
+            const AudioThreadCounts counts = RunBlocks(
+                component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); }, FirstBlock::kEmpty);
+            EXPECT_EQ(counts.mAllocations, 0u);
+            EXPECT_EQ(counts.mLocks, 0u);
+            EXPECT_FALSE(block.IsSilent());
+            outFaults = counts.mPageFaults;
+        });
         if (kPageFaultsCount)
-            EXPECT_EQ(counts.mPageFaults, 0);
-        EXPECT_EQ(counts.mAllocations, 0u);
-        EXPECT_EQ(counts.mLocks, 0u);
-        EXPECT_FALSE(block.IsSilent());
+            EXPECT_EQ(faults, 0);
     }
     if (!kPageFaultsCount)
         GTEST_SKIP() << kPageFaultsUncounted;
@@ -158,28 +168,31 @@ TEST(BaseProcessorAllocations, TheFirstBlocksWithEventsAfterTheSetUpTakeNoPageFa
 // message thread drains them, in their order.
 TEST(BaseProcessorAllocations, ReleaseLoggingKeepsTheAudioThreadFreeOfAllocationsAndLocks)
 {
-    ComponentFolder folder;
-    folder.Write();
-    Component component;
-    ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
-    ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
+    const long faults = testsupport::PageFaultsWhileTheSystemMovesNothing([](long& outFaults) {
+        ComponentFolder folder;
+        folder.Write();
+        Component component;
+        ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
+        ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
 
-    LogCapture log("process debug\nparameters debug\nmidi debug\naudio_engine debug\ninternal debug\n"
-                   "message debug\nstate debug\ntiming debug\n");
-    const uint64_t droppedBefore = CLog::GetInstance()->GetDroppedRealtimeLines();
-    HostBlock block(512);
-    const AudioThreadCounts counts =
-        RunBlocks(component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); });
-    EXPECT_EQ(counts.mAllocations, 0u);
-    EXPECT_EQ(counts.mLocks, 0u);
+        LogCapture log("process debug\nparameters debug\nmidi debug\naudio_engine debug\ninternal debug\n"
+                       "message debug\nstate debug\ntiming debug\n");
+        const uint64_t droppedBefore = CLog::GetInstance()->GetDroppedRealtimeLines();
+        HostBlock block(512);
+        const AudioThreadCounts counts =
+            RunBlocks(component, block, [] { CLog::GetInstance()->DrainRealtimeLines(); });
+        EXPECT_EQ(counts.mAllocations, 0u);
+        EXPECT_EQ(counts.mLocks, 0u);
+        EXPECT_FALSE(block.IsSilent());
+
+        // The audio thread's lines came through, whole.
+        EXPECT_TRUE(HasMessage(log, "Create Parameter Packet - proc_id:"));
+        EXPECT_TRUE(HasMessage(log, "send note ON "));
+        EXPECT_EQ(CLog::GetInstance()->GetDroppedRealtimeLines(), droppedBefore);
+        outFaults = counts.mPageFaults;
+    });
     if (kPageFaultsCount)
-        EXPECT_EQ(counts.mPageFaults, 0);
-    EXPECT_FALSE(block.IsSilent());
-
-    // The audio thread's lines came through, whole.
-    EXPECT_TRUE(HasMessage(log, "Create Parameter Packet - proc_id:"));
-    EXPECT_TRUE(HasMessage(log, "send note ON "));
-    EXPECT_EQ(CLog::GetInstance()->GetDroppedRealtimeLines(), droppedBefore);
+        EXPECT_EQ(faults, 0);
 }
 
 // The probe the tests above rely on sees every blocking lock of its thread, also in a sanitized

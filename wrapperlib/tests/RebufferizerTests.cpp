@@ -3,6 +3,7 @@
 #include "AllocationHooks.h"
 #include "CLog.h"
 #include "LogCapture.h"
+#include "SystemPageMoves.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -364,46 +365,49 @@ TEST(Rebufferizer, MismatchedChannelCountsSkipTheBlockWithOneLogLine)
 // What the audio thread touches of the re-blocker is in memory once processing is set up: host
 // blocks of 512 samples carrying 4,000 parameter packets and 1,000 notes, on engine blocks of 256,
 // take no page fault from the first block on (a page fault may wait for the system's memory
-// lock). The host's own lists are written before the blocks are counted.
+// lock). The host's own lists are written before the blocks are counted; a count taken while the
+// system moved pages is taken again.
 TEST(Rebufferizer, BlocksAfterTheSetUpTakeNoPageFault)
 {
     for (const bool reset : {false, true})
     {
         SCOPED_TRACE(reset ? "set up, then reset" : "set up");
-        ReblockingHost host(MakeInfo(3, 64, 1, 2, 1));
-        host.mRecordSeen = false;
-        std::vector<ParameterPacket> params;
-        for (int32_t i = 0; i < 4000; ++i)
-            params.push_back(Param(i % 50, i % 512));
-        std::vector<NorvaneMIDIPacket> midi;
-        for (int32_t i = 0; i < 1000; ++i)
-            midi.push_back(Note(static_cast<uint8_t>(i % 128), i % 512));
-        host.mParams = params;
-        host.mMidi = midi;
-        {
-            // The code runs once first (its pages are the program's, not the re-blocker's).
-            ReblockingHost warm(MakeInfo(3, 256, 1, 2, 1));
-            warm.mRecordSeen = false;
-            warm.RunBlock(512, params, midi);
-        }
-        NorvaneProcessData block;
-        host.Prepare(block, 512);
-        // The set-up: the engine's block size, and the manager's reset after it.
-        ASSERT_TRUE(host.mRebufferizer.SetBlockSize(256));
-        if (reset)
-            host.mRebufferizer.Reset();
+        const long faults = testsupport::PageFaultsWhileTheSystemMovesNothing([reset](long& outFaults) {
+            ReblockingHost host(MakeInfo(3, 64, 1, 2, 1));
+            host.mRecordSeen = false;
+            std::vector<ParameterPacket> params;
+            for (int32_t i = 0; i < 4000; ++i)
+                params.push_back(Param(i % 50, i % 512));
+            std::vector<NorvaneMIDIPacket> midi;
+            for (int32_t i = 0; i < 1000; ++i)
+                midi.push_back(Note(static_cast<uint8_t>(i % 128), i % 512));
+            host.mParams = params;
+            host.mMidi = midi;
+            {
+                // The code runs once first (its pages are the program's, not the re-blocker's).
+                ReblockingHost warm(MakeInfo(3, 256, 1, 2, 1));
+                warm.mRecordSeen = false;
+                warm.RunBlock(512, params, midi);
+            }
+            NorvaneProcessData block;
+            host.Prepare(block, 512);
+            // The set-up: the engine's block size, and the manager's reset after it.
+            ASSERT_TRUE(host.mRebufferizer.SetBlockSize(256));
+            if (reset)
+                host.mRebufferizer.Reset();
 
-        rusage before{};
-        ::getrusage(RUSAGE_THREAD, &before);
-        for (int i = 0; i < 4; ++i)
-        {
-            block.mMidiOutputCount = 0;
-            ASSERT_TRUE(host.mRebufferizer.Process(&block, &ReblockingHost::EngineBlock, &host));
-        }
-        rusage after{};
-        ::getrusage(RUSAGE_THREAD, &after);
-        EXPECT_EQ(after.ru_minflt - before.ru_minflt, 0);
-        EXPECT_EQ(after.ru_majflt - before.ru_majflt, 0);
+            rusage before{};
+            ::getrusage(RUSAGE_THREAD, &before);
+            for (int i = 0; i < 4; ++i)
+            {
+                block.mMidiOutputCount = 0;
+                ASSERT_TRUE(host.mRebufferizer.Process(&block, &ReblockingHost::EngineBlock, &host));
+            }
+            rusage after{};
+            ::getrusage(RUSAGE_THREAD, &after);
+            outFaults = (after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt);
+        });
+        EXPECT_EQ(faults, 0);
     }
 }
 
