@@ -106,6 +106,13 @@ AudioThreadCounts RunBlocks(Component& ioComponent, HostBlock& ioBlock, Between&
     return counts;
 }
 
+// Initialises the component and sets it up for blocks of up to 512 samples at 48 kHz.
+void StartProcessing(Component& ioComponent)
+{
+    ASSERT_EQ(ioComponent.Initialize(), Steinberg::kResultOk);
+    ASSERT_EQ(ioComponent.SetUp(48000.0, 512), Steinberg::kResultOk);
+}
+
 } // namespace
 
 TEST(BaseProcessorAllocations, TheAudioThreadAllocatesAndLocksNothingAfterTheFirstBlock)
@@ -114,8 +121,7 @@ TEST(BaseProcessorAllocations, TheAudioThreadAllocatesAndLocksNothingAfterTheFir
         ComponentFolder folder;
         folder.Write();
         Component component;
-        ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
-        ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
+        ASSERT_NO_FATAL_FAILURE(StartProcessing(component));
 
         HostBlock block(512);
         const AudioThreadCounts counts = RunBlocks(component, block, [] {});
@@ -145,8 +151,7 @@ TEST(BaseProcessorAllocations, TheFirstBlocksWithEventsAfterTheSetUpTakeNoPageFa
                                                    "audio_engine debug\ninternal debug\nmessage debug\n"
                                                    "state debug\ntiming debug\n");
             Component component;
-            ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
-            ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
+            ASSERT_NO_FATAL_FAILURE(StartProcessing(component));
 
             HostBlock block(512);
             const AudioThreadCounts counts = RunBlocks(
@@ -172,8 +177,7 @@ TEST(BaseProcessorAllocations, ReleaseLoggingKeepsTheAudioThreadFreeOfAllocation
         ComponentFolder folder;
         folder.Write();
         Component component;
-        ASSERT_EQ(component.Initialize(), Steinberg::kResultOk);
-        ASSERT_EQ(component.SetUp(48000.0, 512), Steinberg::kResultOk);
+        ASSERT_NO_FATAL_FAILURE(StartProcessing(component));
 
         LogCapture log("process debug\nparameters debug\nmidi debug\naudio_engine debug\ninternal debug\n"
                        "message debug\nstate debug\ntiming debug\n");
