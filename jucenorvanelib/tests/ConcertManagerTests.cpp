@@ -520,6 +520,75 @@ TEST_F(ConcertManager, TheBundledDemoIsCopiedIntoTheUserFolderAndListedOnFirstUs
     EXPECT_EQ(ReadBytes(bundled), bytes);
 }
 
+// How many entries of the concert list file name the concert.
+size_t ListedTimes(ProjectManager& ioConcerts, const std::string& inName)
+{
+    const std::vector<ProjectInfoEntry> entries = ioConcerts.ReadProjectInfo();
+    return static_cast<size_t>(
+        std::count_if(entries.begin(), entries.end(), [&](const ProjectInfoEntry& e) { return e.name == inName; }));
+}
+
+// A demo archive larger than a few pages, of bytes that do not compress.
+std::string WriteLargeDemo(const fs::path& inBundled)
+{
+    std::mt19937 random(11);
+    std::string noise(64 * 1024, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    WriteZip(inBundled, {{"Demo Concert.tbconcert/", ""},
+                         {"Demo Concert.tbconcert/Playlist/", ""},
+                         {"Demo Concert.tbconcert/Playlist/notes.bin", noise}});
+    return ReadBytes(inBundled);
+}
+
+// A first start on a disk that fills up during the install: the copy that did not fit leaves
+// nothing under the demo's names, and the next start installs the demo whole and lists it once.
+TEST_F(ConcertManager, ADemoInstallCutShortByAFullDiskIsDoneWholeByTheNextStart)
+{
+    const fs::path bundled = fs::path(mFolder.Path()) / "bundle" / "Demo Concert.tbconcert";
+    const std::string bytes = WriteLargeDemo(bundled);
+    ASSERT_GT(bytes.size(), 48u * 1024u);
+    const fs::path userDemo = Concerts().GetProjectFilePath("Demo Concert");
+    struct Case
+    {
+        const char* mWhat;
+        bool mFactoryThere; // the factory copy fitted at an earlier start
+    };
+    for (const Case& c : {Case{"the factory copy does not fit", false}, Case{"the user's copy does not fit", true}})
+    {
+        SCOPED_TRACE(c.mWhat);
+        fs::remove(Concerts().GetFactoryDemoPath());
+        fs::remove(userDemo);
+        fs::remove(Projects() / "project_info.xml");
+        if (c.mFactoryThere)
+        {
+            fs::create_directories(fs::path(Concerts().GetFactoryDemoPath()).parent_path());
+            fs::copy_file(bundled, Concerts().GetFactoryDemoPath());
+        }
+        struct rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = old;
+        limited.rlim_cur = 16 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        Concerts().InstallFactoryDemo(bundled.string());
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(fs::exists(Concerts().GetFactoryDemoPath()), c.mFactoryThere);
+        EXPECT_FALSE(fs::exists(userDemo));
+        EXPECT_TRUE(Concerts().GetProjectNames().empty());
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Projects()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+        Concerts().InstallFactoryDemo(bundled.string());
+        EXPECT_TRUE(ReadBytes(Concerts().GetFactoryDemoPath()) == bytes) << "the factory copy is not whole";
+        EXPECT_TRUE(ReadBytes(userDemo) == bytes) << "the user's copy is not whole";
+        EXPECT_EQ(Concerts().GetProjectNames(), (std::vector<std::string>{"Demo Concert"}));
+        EXPECT_EQ(ListedTimes(Concerts(), "Demo Concert"), 1u);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -589,6 +658,54 @@ TEST(ConcertSaveWorker, EverySuccessfulSaveIsLoadable)
     EXPECT_GT(saved, 0) << concert;
     browser.reset();
     Norvane::Resources::GetInstance()->ResetForModulePath("");
+}
+
+constexpr const char* kInstallWorkerEnv = "NORVANE_CONCERT_INSTALL_WORKER";
+
+// One side of the two-process test below (skipped when run on its own): starts on the shared user
+// folder and, once the parent says go, installs the bundled demo as a first start does.
+TEST(ConcertInstallWorker, InstallsTheDemo)
+{
+    const char* job = std::getenv(kInstallWorkerEnv);
+    if (!job)
+        GTEST_SKIP() << "started by ConcertManager.TwoFirstStartsTogetherInstallTheDemoOnce";
+    std::istringstream parts(job);
+    std::string folder, bundled, go;
+    std::getline(parts, folder, '|');
+    std::getline(parts, bundled, '|');
+    std::getline(parts, go, '|');
+    uitest::EnsureJuceGui();
+    Norvane::Resources::GetInstance()->ResetForModulePath(folder + "/module/Brisquel 2.so");
+    auto browser = PresetTests::MakeFolderBrowser(folder);
+    ASSERT_TRUE(testsupport::WaitUntilReady(go));
+    browser->GetProjectManager()->InstallFactoryDemo(bundled);
+    browser.reset();
+    Norvane::Resources::GetInstance()->ResetForModulePath("");
+}
+
+TEST_F(ConcertManager, TwoFirstStartsTogetherInstallTheDemoOnce)
+{
+    const fs::path bundled = fs::path(mFolder.Path()) / "bundle" / "Demo Concert.tbconcert";
+    const std::string bytes = WriteLargeDemo(bundled);
+    const std::string go = (fs::path(mFolder.Path()) / "go").string();
+    const std::string job = mFolder.Path() + "|" + bundled.string() + "|" + go;
+    std::vector<pid_t> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.push_back(testsupport::RunTestsInChild("ConcertInstallWorker.*", kInstallWorkerEnv, job));
+    testsupport::SignalReady(go);
+    for (const pid_t pid : workers)
+    {
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker " << pid << " status " << status;
+    }
+    EXPECT_TRUE(ReadBytes(Concerts().GetFactoryDemoPath()) == bytes) << "the factory copy is not whole";
+    EXPECT_TRUE(ReadBytes(Concerts().GetProjectFilePath("Demo Concert")) == bytes) << "the user's copy is not whole";
+    EXPECT_EQ(Concerts().GetProjectNames(), (std::vector<std::string>{"Demo Concert"}));
+    EXPECT_EQ(ListedTimes(Concerts(), "Demo Concert"), 1u);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Projects()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(ConcertManager, SimultaneousSavesOfTwoProcessesAreLoadable)

@@ -264,6 +264,41 @@ TEST_F(ConcertStoreCrash, EveryConcertChangeIsBeforeOrAfterWhereverItIsKilled)
                     });
 }
 
+// The bundle's demo installed by a first start, killed at each of its steps: the user folder shows
+// no concert or the demo, whole, and the next start installs what is left, the demo listed once.
+TEST_F(ConcertStoreCrash, TheDemoInstallOfAFirstStartIsWholeWhereverItIsKilled)
+{
+    // A saved concert stands for the bundle's demo; the user folder then has no concert left.
+    MakePlaylist("Gig", {"Intro", "Ballad"});
+    ASSERT_TRUE(Concerts().SaveProject("Spring"));
+    const fs::path bundled = fs::path(mFolder.Path()) / "bundle" / "Demo Concert.tbconcert";
+    fs::create_directories(bundled.parent_path());
+    fs::copy_file(Concerts().GetProjectFilePath("Spring"), bundled);
+    const std::string bytes = PresetTests::ReadBytes(bundled);
+    ASSERT_TRUE(Concerts().DeleteProject("Spring"));
+    const fs::path listFile = fs::path(Concerts().GetProjectsFolder()) / "project_info.xml";
+    mBrowser.reset();
+    fs::remove(listFile);
+    Start();
+    const Shown before = Show();
+    ASSERT_TRUE(before.mConcerts.empty()) << before;
+    Shown after = before;
+    after.mConcerts = {"Demo Concert"};
+    const int kills = KillAtEveryStep(
+        [&](ProjectManager& ioConcerts) { ioConcerts.InstallFactoryDemo(bundled.string()); }, before, after, [&] {
+            Concerts().InstallFactoryDemo(bundled.string());
+            EXPECT_EQ(Concerts().GetProjectNames(), std::vector<std::string>{"Demo Concert"});
+            EXPECT_EQ(PresetTests::ReadBytes(Concerts().GetFactoryDemoPath()), bytes);
+            EXPECT_EQ(PresetTests::ReadBytes(Concerts().GetProjectFilePath("Demo Concert")), bytes);
+            // Never listed twice (a start may have written the list file before the demo's entry).
+            const std::vector<ProjectInfoEntry> entries = Concerts().ReadProjectInfo();
+            EXPECT_LE(std::count_if(entries.begin(), entries.end(),
+                                    [](const ProjectInfoEntry& inEntry) { return inEntry.name == "Demo Concert"; }),
+                      1);
+        });
+    EXPECT_GE(kills, 3);
+}
+
 // One side of the two-process test below (skipped when run on its own): starts on the shared user
 // folder and does its part over and over, checking each success at once; writes how many it had.
 // Parts: "save N", "load A B" (in turn), "rename A B" (back and forth), "import FILE", "start".

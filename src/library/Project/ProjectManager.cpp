@@ -1292,27 +1292,59 @@ void ProjectManager::ResumeCurrentProject()
 void ProjectManager::InstallFactoryDemo(const std::string& inBundledDemoPath)
 {
     const fs::path factory = U8(GetFactoryDemoPath());
+    const fs::path listFile = U8(GetProjectsFolder()) / kInfoFile;
     std::error_code error;
-    if (inBundledDemoPath.empty() || !fs::is_regular_file(U8(inBundledDemoPath), error) || ExistsNoFollow(factory))
+    if (inBundledDemoPath.empty() || !fs::is_regular_file(U8(inBundledDemoPath), error) ||
+        (ExistsNoFollow(factory) && ExistsNoFollow(listFile)))
         return;
+    // Each copy is written whole beside its place and renamed into it, so a start that a kill or a
+    // full disk cuts short leaves no damaged demo under its name, and the next start does what is
+    // left. Two instances starting together on one user folder take turns.
+    const std::unique_ptr<StoreLock> lock = LockStore("install", kDemoName);
+    if (!lock)
+        return;
+    const auto copyWhole = [](const fs::path& inFrom, const fs::path& inTo, std::string& outError) {
+        std::ifstream stream(inFrom, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << stream.rdbuf();
+        if (!stream)
+        {
+            outError = "cannot read " + inFrom.u8string();
+            return false;
+        }
+        return ReplaceFileContent(inTo.u8string(), bytes.str(), outError);
+    };
+    std::string failure;
+    if (!ExistsNoFollow(factory))
+    {
+        fs::create_directories(factory.parent_path(), error);
+        if (error)
+            failure = error.message();
+        if (error || !copyWhole(U8(inBundledDemoPath), factory, failure))
+        {
+            NLOG(kCategory, kLogWarning, "Cannot install the demo concert: ", failure);
+            return;
+        }
+        ConcertStep("factory demo written");
+    }
     // A user folder without concerts yet starts with the demo among them. The projects folder may
     // already be there (the concert list makes it); the list file is not before a concert is kept.
-    const bool firstUse = !ExistsNoFollow(U8(GetProjectsFolder()) / kInfoFile);
-    fs::create_directories(factory.parent_path(), error);
-    if (!error)
-        fs::copy_file(U8(inBundledDemoPath), factory, fs::copy_options::none, error);
-    if (error)
-    {
-        NLOG(kCategory, kLogWarning, "Cannot install the demo concert: ", error.message());
+    if (ExistsNoFollow(listFile))
         return;
-    }
     const fs::path userDemo = U8(GetProjectFilePath(kDemoName));
-    if (firstUse && !ExistsNoFollow(userDemo) && fs::copy_file(factory, userDemo, fs::copy_options::none, error))
+    if (!ExistsNoFollow(userDemo))
     {
-        AddProjectInfoEntry(kDemoName);
-        if (mProjectList)
-            mProjectList->Refresh();
+        if (!copyWhole(factory, userDemo, failure))
+        {
+            NLOG(kCategory, kLogWarning, "Cannot install the demo concert: ", failure);
+            return;
+        }
+        ConcertStep("user demo written");
     }
+    AddProjectInfoEntry(kDemoName);
+    ConcertStep("list file written");
+    if (mProjectList)
+        mProjectList->Refresh();
 }
 
 } // namespace Norvane::JuceNorvaneLib

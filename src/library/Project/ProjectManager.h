@@ -159,7 +159,10 @@ public:
 
     // At start-up: the concert the list file names current becomes current again when its archive exists.
     void ResumeCurrentProject();
-    // Copies the bundle's factory demo archive into the "reserved" folder when it is not there yet.
+    // Copies the bundle's factory demo archive into the "reserved" folder when it is not there yet,
+    // and lists a copy of it among the concerts of a user folder that has none yet. Each file is
+    // written whole before it takes its name, under the store's lock; a start cut short leaves the
+    // rest to the next one.
     void InstallFactoryDemo(const std::string& inBundledDemoPath);
 
 private:
