@@ -307,8 +307,7 @@ protected:
         uitest::CreateWindowManagerAtoms();
         ConcertViews::SetUp();
         mRoot->setTopLeftPosition(0, 0);
-        mRoot->addToDesktop(0);
-        mRoot->setVisible(true);
+        testsupport::ShowWithThePointerOutside(*mRoot);
         ASSERT_NE(mRoot->getPeer(), nullptr);
         mMouse.emplace(*mRoot);
     }

@@ -464,8 +464,7 @@ TEST(DeclarativeUIDisplay, TheTooltipBubbleStaysInsideTheEditorWithTransparentCo
     } editor;
     editor.setBounds(100, 100, 400, 300);
     editor.setOpaque(true);
-    editor.addToDesktop(0);
-    editor.setVisible(true);
+    testsupport::ShowWithThePointerOutside(editor);
     SmartComponent button("button");
     button.setBounds(330, 270, 60, 20);
     editor.addAndMakeVisible(button);

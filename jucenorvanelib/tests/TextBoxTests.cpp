@@ -414,8 +414,7 @@ TEST(TextBoxDisplay, EditingFollowsTheKeyboardFocus)
     host.setLookAndFeel(Norvane::JuceNorvaneLib::NLookAndFeel::GetInstance());
     host.setSize(300, 100);
     host.setWantsKeyboardFocus(true);
-    host.addToDesktop(0);
-    host.setVisible(true);
+    testsupport::ShowWithThePointerOutside(host);
     uitest::XmlFragment xml("<textbox editable=\"1\" immediate-text-update=\"0\"/>");
     DUIContext context = controltest::MakeContext(nullptr);
     const std::unique_ptr<TextBox> box(TextBox::Create(xml.Node(), "t", context));

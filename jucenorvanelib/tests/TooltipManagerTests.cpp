@@ -353,8 +353,7 @@ struct EditorWindow : JuceGuiFirst, Editor
     EditorWindow()
     {
         mRoot.setTopLeftPosition(300, 200);
-        mRoot.addToDesktop(0);
-        mRoot.setVisible(true);
+        testsupport::ShowWithThePointerOutside(mRoot);
     }
     ~EditorWindow() { mRoot.removeFromDesktop(); }
 };

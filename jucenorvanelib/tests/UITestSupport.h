@@ -7,6 +7,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "NorvaneImageManager.h"
 #include "Resources.h"
+#include "ShowWindow.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -238,18 +239,7 @@ inline void ShowOnDesktop(juce::Component& ioWindow, int inWidth, int inHeight)
     CreateWindowManagerAtoms();
     EnsureJuceGui();
     ioWindow.setSize(inWidth, inHeight);
-    // The window appears with the pointer outside it: a pointer that an earlier test of the same
-    // process left over its place would make the control under it hover. Both the X server's
-    // pointer and the position JUCE last saw (where it moves the pointer again for a window that
-    // shows) are put beyond the window's corner.
-    juce::Desktop::setMousePosition(ioWindow.getBounds().getBottomRight() + juce::Point<int>(20, 20));
-    ioWindow.addToDesktop(0);
-    ioWindow.setVisible(true);
-    if (juce::ComponentPeer* peer = ioWindow.getPeer())
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
-                               {static_cast<float>(inWidth + 20), static_cast<float>(inHeight + 20)},
-                               juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                               juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    testsupport::ShowWithThePointerOutside(ioWindow);
 }
 
 } // namespace uitest

@@ -100,6 +100,7 @@
 #include "../../jucenorvanelib/tests/SampleFileTestSupport.h"
 
 #include "PeerEvents.h"
+#include "ShowWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -763,8 +764,7 @@ protected:
     void ShowWindow()
     {
         mWindow = mController->GetUIBuilder(0).GetRootComponent()->getTopLevelComponent();
-        mWindow->addToDesktop(0);
-        mWindow->setVisible(true);
+        testsupport::ShowWithThePointerOutside(*mWindow);
         mPeer = mWindow->getPeer();
     }
 

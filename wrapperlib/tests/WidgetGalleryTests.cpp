@@ -4,6 +4,7 @@
 // element. A built widget must draw something and must not log that it is not built yet; the
 // widgets still waiting for their body are listed below and must really be waiting.
 #include "ControllerTestTools.h"
+#include "ShowWindow.h"
 
 #include "GUI/JucedUIBuilder.h"
 #include "DeclarativeUI/IViewControlled.h"
@@ -1063,8 +1064,7 @@ TEST_F(WidgetGallery, TheSharedTooltipAndAssignmentDialogHaveCellsOfTheirOwn)
     SmartComponent* root = builder.GetRootComponent();
     ASSERT_NE(root, nullptr);
     root->setSize(1600, 168);
-    root->addToDesktop(0);
-    root->setVisible(true);
+    testsupport::ShowWithThePointerOutside(*root);
 
     SmartComponent* tooltipKnob = builder.FindComponent("Tooltip Knob");
     ASSERT_NE(tooltipKnob, nullptr);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testsupport {
+
+// Puts the component on the desktop as a window of its own, at its bounds, with the pointer beyond
+// the window's bottom-right corner: a pointer that an earlier test of the same process left over
+// that place would make the control under it hover (or rest there long enough for a tooltip). Both
+// the X server's pointer and the position JUCE last saw (where it moves the pointer again for a
+// window that shows) are put outside.
+inline void ShowWithThePointerOutside(juce::Component& ioWindow)
+{
+    const juce::Point<int> outside = ioWindow.getLocalBounds().getBottomRight() + juce::Point<int>(20, 20);
+    juce::Desktop::setMousePosition(ioWindow.getBounds().getTopLeft() + outside);
+    ioWindow.addToDesktop(0);
+    ioWindow.setVisible(true);
+    if (juce::ComponentPeer* peer = ioWindow.getPeer())
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, outside.toFloat(), juce::ModifierKeys(),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
+}
+
+} // namespace testsupport
