@@ -59,6 +59,51 @@ void WriteZip(const fs::path& inArchive, const std::vector<std::pair<std::string
     zip.Write(out);
 }
 
+// While it lives, this process writes no file past inBytes: a write beyond fails as on a full disk.
+class FullDiskAt
+{
+public:
+    explicit FullDiskAt(rlim_t inBytes) : mPrevious(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        struct rlimit limited = mOld;
+        limited.rlim_cur = inBytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FullDiskAt()
+    {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mPrevious);
+    }
+    FullDiskAt(const FullDiskAt&) = delete;
+    FullDiskAt& operator=(const FullDiskAt&) = delete;
+
+private:
+    struct rlimit mOld{};
+    void (*mPrevious)(int);
+};
+
+// How many entries of the concert list file name the concert.
+size_t ListedTimes(ProjectManager& ioConcerts, const std::string& inName)
+{
+    const std::vector<ProjectInfoEntry> entries = ioConcerts.ReadProjectInfo();
+    return static_cast<size_t>(
+        std::count_if(entries.begin(), entries.end(), [&](const ProjectInfoEntry& e) { return e.name == inName; }));
+}
+
+// A demo archive larger than a few pages, of bytes that do not compress.
+std::string WriteLargeDemo(const fs::path& inBundled)
+{
+    std::mt19937 random(11);
+    std::string noise(64 * 1024, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    WriteZip(inBundled, {{"Demo Concert.tbconcert/", ""},
+                         {"Demo Concert.tbconcert/Playlist/", ""},
+                         {"Demo Concert.tbconcert/Playlist/notes.bin", noise}});
+    return ReadBytes(inBundled);
+}
+
 // Records what the manager tells the views; answers every save question with the given choice.
 struct FakeViews : IProjectPanelView, IProjectListView
 {
@@ -187,15 +232,11 @@ TEST_F(ConcertManager, AFailedSaveKeepsTheOldArchive)
     {
         for (const auto& [name, bytes] : files)
             WriteBytes(gig / name, bytes);
-        struct rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = old;
-        limited.rlim_cur = 128 * 1024;
-        setrlimit(RLIMIT_FSIZE, &limited);
-        const bool saved = Concerts().SaveProject("Spring");
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        bool saved = false;
+        {
+            const FullDiskAt full(128 * 1024);
+            saved = Concerts().SaveProject("Spring");
+        }
 
         EXPECT_FALSE(saved) << files.front().first;
         EXPECT_EQ(ReadBytes(archive), before) << files.front().first;
@@ -475,6 +516,42 @@ TEST_F(ConcertManager, TheDemoConcertNeverLosesTheUsersOwnDemo)
     EXPECT_EQ(Names(), (std::vector<std::string>{"#Gig", "Intro"}));
 }
 
+// The demo's load on a disk that fills up: the failed copy raises as before, no damaged demo is
+// listed under the user's concert's name, and the next start puts the user's own demo back.
+TEST_F(ConcertManager, ADemoLoadOnAFullDiskListsNoDamagedDemo)
+{
+    const std::string factory = WriteLargeDemo(Concerts().GetFactoryDemoPath());
+    MakePlaylists({{"Gig", {"Intro"}}});
+    ASSERT_TRUE(Concerts().SaveProject("Demo Concert"));
+    const std::string userDemo = ReadBytes(Concerts().GetProjectFilePath("Demo Concert"));
+    ASSERT_TRUE(Concerts().SaveProject("Mine"));
+
+    bool raised = false;
+    try
+    {
+        const FullDiskAt full(16 * 1024);
+        Concerts().LoadDemoProject();
+    }
+    catch (const std::exception&)
+    {
+        raised = true;
+    }
+
+    EXPECT_TRUE(raised);
+    const fs::path listed = Concerts().GetProjectFilePath("Demo Concert");
+    EXPECT_TRUE(!fs::exists(listed) || ReadBytes(listed) == factory || ReadBytes(listed) == userDemo)
+        << "a damaged demo of " << fs::file_size(listed) << " bytes is listed";
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Projects()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    // The next start undoes the swap that the failure cut short.
+    mBrowser.reset();
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    mBrowser->InitPlaylistAndProjects();
+    EXPECT_TRUE(ReadBytes(Concerts().GetProjectFilePath("Demo Concert")) == userDemo);
+    EXPECT_FALSE(fs::exists(Concerts().GetSetAsideDemoPath()));
+}
+
 TEST_F(ConcertManager, NoFactoryDemoChangesNothing)
 {
     ASSERT_TRUE(Concerts().SaveProject("Mine"));
@@ -520,27 +597,6 @@ TEST_F(ConcertManager, TheBundledDemoIsCopiedIntoTheUserFolderAndListedOnFirstUs
     EXPECT_EQ(ReadBytes(bundled), bytes);
 }
 
-// How many entries of the concert list file name the concert.
-size_t ListedTimes(ProjectManager& ioConcerts, const std::string& inName)
-{
-    const std::vector<ProjectInfoEntry> entries = ioConcerts.ReadProjectInfo();
-    return static_cast<size_t>(
-        std::count_if(entries.begin(), entries.end(), [&](const ProjectInfoEntry& e) { return e.name == inName; }));
-}
-
-// A demo archive larger than a few pages, of bytes that do not compress.
-std::string WriteLargeDemo(const fs::path& inBundled)
-{
-    std::mt19937 random(11);
-    std::string noise(64 * 1024, '\0');
-    for (char& byte : noise)
-        byte = static_cast<char>(random());
-    WriteZip(inBundled, {{"Demo Concert.tbconcert/", ""},
-                         {"Demo Concert.tbconcert/Playlist/", ""},
-                         {"Demo Concert.tbconcert/Playlist/notes.bin", noise}});
-    return ReadBytes(inBundled);
-}
-
 // A first start on a disk that fills up during the install: the copy that did not fit leaves
 // nothing under the demo's names, and the next start installs the demo whole and lists it once.
 TEST_F(ConcertManager, ADemoInstallCutShortByAFullDiskIsDoneWholeByTheNextStart)
@@ -565,15 +621,10 @@ TEST_F(ConcertManager, ADemoInstallCutShortByAFullDiskIsDoneWholeByTheNextStart)
             fs::create_directories(fs::path(Concerts().GetFactoryDemoPath()).parent_path());
             fs::copy_file(bundled, Concerts().GetFactoryDemoPath());
         }
-        struct rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = old;
-        limited.rlim_cur = 16 * 1024;
-        setrlimit(RLIMIT_FSIZE, &limited);
-        Concerts().InstallFactoryDemo(bundled.string());
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        {
+            const FullDiskAt full(16 * 1024);
+            Concerts().InstallFactoryDemo(bundled.string());
+        }
 
         EXPECT_EQ(fs::exists(Concerts().GetFactoryDemoPath()), c.mFactoryThere);
         EXPECT_FALSE(fs::exists(userDemo));

@@ -46,6 +46,21 @@ bool ExistsNoFollow(const fs::path& inPath)
     return fs::exists(fs::symlink_status(inPath, error));
 }
 
+// Copies a file through a temporary one beside the target, renamed into place once complete: the
+// target's name never holds part of a copy, whatever stops it. False, with the reason, otherwise.
+bool CopyWhole(const fs::path& inFrom, const fs::path& inTo, std::string& outError)
+{
+    std::ifstream stream(inFrom, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    if (!stream)
+    {
+        outError = "cannot read " + inFrom.u8string();
+        return false;
+    }
+    return ReplaceFileContent(inTo.u8string(), bytes.str(), outError);
+}
+
 // A folder of this writer alone in the user folder's "tmp" (where no concert, playlist or preset
 // name leads), made new like mkdtemp and removed, with its content, by its exact path when the
 // object goes: another instance's save, load or start never removes what this one stages.
@@ -1239,7 +1254,12 @@ bool ProjectManager::LoadDemoProject()
     }
     else if (ExistsNoFollow(user))
         fs::remove_all(user);
-    fs::copy_file(factory, user, fs::copy_options::none);
+    // A copy that fails (a full disk) raises to the caller as before, but leaves no part of the demo
+    // under the concert's name.
+    std::string failure = "the concert's archive is in the way";
+    if (ExistsNoFollow(user) || !CopyWhole(factory, user, failure))
+        throw fs::filesystem_error("Cannot copy the demo concert: " + failure, factory, user,
+                                   std::make_error_code(std::errc::io_error));
     ConcertStep("demo copied");
     mDemoLoaded = true;
     const bool result = LoadProject(kDemoName, true, true);
@@ -1303,24 +1323,13 @@ void ProjectManager::InstallFactoryDemo(const std::string& inBundledDemoPath)
     const std::unique_ptr<StoreLock> lock = LockStore("install", kDemoName);
     if (!lock)
         return;
-    const auto copyWhole = [](const fs::path& inFrom, const fs::path& inTo, std::string& outError) {
-        std::ifstream stream(inFrom, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << stream.rdbuf();
-        if (!stream)
-        {
-            outError = "cannot read " + inFrom.u8string();
-            return false;
-        }
-        return ReplaceFileContent(inTo.u8string(), bytes.str(), outError);
-    };
     std::string failure;
     if (!ExistsNoFollow(factory))
     {
         fs::create_directories(factory.parent_path(), error);
         if (error)
             failure = error.message();
-        if (error || !copyWhole(U8(inBundledDemoPath), factory, failure))
+        if (error || !CopyWhole(U8(inBundledDemoPath), factory, failure))
         {
             NLOG(kCategory, kLogWarning, "Cannot install the demo concert: ", failure);
             return;
@@ -1334,7 +1343,7 @@ void ProjectManager::InstallFactoryDemo(const std::string& inBundledDemoPath)
     const fs::path userDemo = U8(GetProjectFilePath(kDemoName));
     if (!ExistsNoFollow(userDemo))
     {
-        if (!copyWhole(factory, userDemo, failure))
+        if (!CopyWhole(factory, userDemo, failure))
         {
             NLOG(kCategory, kLogWarning, "Cannot install the demo concert: ", failure);
             return;
