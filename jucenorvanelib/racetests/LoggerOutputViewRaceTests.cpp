@@ -61,8 +61,14 @@ TEST_F(LoggerOutputViewRace, FourThreadsLogWhileTheViewIsMadeAndDestroyed200Time
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
         });
+    // The rounds start once the threads log: on a loaded machine a new thread may first run well
+    // after the rounds would have ended. At least 200 rounds, then more until a view has shown the
+    // threads' lines (a minute at most).
+    while (written.load() < 4)
+        std::this_thread::yield();
     int drained = 0;
-    for (int round = 0; round < 200; ++round)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int round = 0; round < 200 || (drained == 0 && std::chrono::steady_clock::now() < deadline); ++round)
     {
         auto view = std::make_unique<LoggerOutputView>("log");
         view->setBounds(0, 0, 300, 120);
