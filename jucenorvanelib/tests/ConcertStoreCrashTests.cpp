@@ -301,7 +301,8 @@ TEST_F(ConcertStoreCrash, TheDemoInstallOfAFirstStartIsWholeWhereverItIsKilled)
 
 // One side of the two-process test below (skipped when run on its own): starts on the shared user
 // folder and does its part over and over, checking each success at once; writes how many it had.
-// Parts: "save N", "load A B" (in turn), "rename A B" (back and forth), "import FILE", "start".
+// Parts: "save N", "load A B" (in turn), "rename A B" (back and forth), "import FILE", "demo FILE"
+// (the factory demo loaded and the user's own put back), "start".
 TEST(ConcertWorker, EverySuccessHolds)
 {
     const char* job = std::getenv(kWorkerEnv);
@@ -352,6 +353,17 @@ TEST(ConcertWorker, EverySuccessHolds)
         }
         else if (part == "import" && concerts.ImportProject(first))
             ++done;
+        else if (part == "demo" && concerts.LoadDemoProject())
+        {
+            // The factory demo swapped in and out: the user's own demo (a copy of it in FILE) comes
+            // back whole each time.
+            concerts.RestoreUserDemoProject();
+            ++done;
+            EXPECT_TRUE(PresetTests::ReadBytes(concerts.GetProjectFilePath("Demo Concert")) ==
+                        PresetTests::ReadBytes(first))
+                << "the user's own demo is lost";
+            EXPECT_FALSE(fs::exists(concerts.GetSetAsideDemoPath()));
+        }
         else if (part == "start")
         {
             browser.reset();
@@ -379,6 +391,12 @@ TEST_F(ConcertStoreCrash, TwoProcessesLoseNothingEitherReportsDone)
     ASSERT_TRUE(Concerts().SaveProject("Autumn"));
     const fs::path shared = fs::path(mFolder.Path()) / "Shared.tbconcert";
     fs::copy_file(Concerts().GetProjectFilePath("Spring"), shared);
+    // The user's own "Demo Concert" (a copy kept aside to compare) and a factory demo.
+    ASSERT_TRUE(Concerts().SaveProject("Demo Concert"));
+    const fs::path ownDemo = fs::path(mFolder.Path()) / "own demo.tbconcert";
+    fs::copy_file(Concerts().GetProjectFilePath("Demo Concert"), ownDemo);
+    fs::create_directories(fs::path(Concerts().GetFactoryDemoPath()).parent_path());
+    fs::copy_file(Concerts().GetProjectFilePath("Summer"), Concerts().GetFactoryDemoPath());
     mBrowser.reset();
 
     struct Pair
@@ -393,6 +411,7 @@ TEST_F(ConcertStoreCrash, TwoProcessesLoseNothingEitherReportsDone)
         {"load|Spring|Summer", "start"},
         {"import|" + file, "import|" + file},
         {"import|" + file, "start"},
+        {"demo|" + ownDemo.string(), "start"},
     };
     int run = 0;
     for (const Pair& pair : pairs)

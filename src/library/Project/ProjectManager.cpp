@@ -1235,6 +1235,11 @@ bool ProjectManager::LoadDemoProject()
     const fs::path factory = U8(GetFactoryDemoPath());
     if (!fs::is_regular_file(factory))
         return false;
+    // Held from the record to the load's end, as by every concert change: another instance's start
+    // takes a record it can lock for a kill's, and would undo the swap under way.
+    const auto lock = LockStore("load", kDemoName);
+    if (!lock)
+        return false;
     const fs::path user = U8(GetProjectFilePath(kDemoName));
     const fs::path setAside = U8(GetSetAsideDemoPath());
     // While the factory demo is loaded, the user's own demo is already set aside: it stays there,
@@ -1276,6 +1281,10 @@ void ProjectManager::RestoreUserDemoProject()
 {
     if (mProjectList)
         mProjectList->EmitClosePlaylistView();
+    // Held throughout, as in LoadDemoProject.
+    const auto lock = LockStore("restore", kDemoName);
+    if (!lock)
+        return;
     const fs::path setAside = U8(GetSetAsideDemoPath());
     // The record covers the whole way back (until the load's own record takes over): a start after a
     // kill finishes it.
