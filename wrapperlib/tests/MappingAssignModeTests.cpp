@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,55 @@ TEST_F(MappingAssignModes, AWidgetPressReportsItsParameterWhileThePagesAssign)
     ASSERT_TRUE(pages.GetMappedParamIdAt(knob, drives, 0));
     EXPECT_EQ("Brightness", NameOf(drives));
     EXPECT_FALSE(mController->IsMidiLearnActive());
+}
+
+// A knob's gesture extends to what it drives and ends on those same host parameters, however its
+// mapping changes before the release (a preset or a program change landing during a drag): the
+// host sees every begin closed once, and no end without its begin.
+TEST_F(MappingAssignModes, AGestureEndsOnTheDestinationsItBeganOnWhenTheMappingChangesMeanwhile)
+{
+    struct Case
+    {
+        const char* mBefore; // "-" for none
+        const char* mDuring;
+    };
+    const Case cases[] = {{"Volume", "Brightness"}, {"Volume", "-"}, {"-", "Volume"}, {"Volume", "Volume"}};
+    ParamMappingMgr& pages = mController->GetParamMappingMgr();
+    const uint32_t knob = IdOf("Knob1");
+    const auto idOrNone = [this](const std::string& inName) {
+        return inName == "-" ? ParamMappingMgr::kNone : IdOf(inName);
+    };
+    Norvane::JuceNorvaneLib::JucedParamControllerGenerator generator(*mController, mController->GetDescProxy(),
+                                                                      nullptr, &pages);
+    const auto knobController = generator.CreateParameterController(static_cast<int32_t>(knob), nullptr, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mBefore) + " then " + c.mDuring);
+        pages.AssignMapping(knob, idOrNone(c.mBefore), 0);
+        mHost.Pump();
+        mHost.Handler().Clear();
+        ASSERT_TRUE(knobController->BeginEdit());
+        pages.AssignMapping(knob, idOrNone(c.mDuring), 0);
+        mHost.Pump();
+        ASSERT_TRUE(knobController->EndEdit());
+        mHost.Pump();
+
+        std::map<uint32_t, int> open;
+        std::vector<std::string> faults;
+        for (const auto& edit : mHost.Handler().GetEdits())
+        {
+            if (edit.mKind == Norvane::TestHost::ComponentHandler::Kind::BeginEdit)
+                ++open[edit.mId];
+            else if (edit.mKind == Norvane::TestHost::ComponentHandler::Kind::EndEdit && --open[edit.mId] < 0)
+                faults.push_back("an end without its begin on " + NameOf(edit.mId));
+        }
+        for (const auto& [id, count] : open)
+            if (count > 0)
+                faults.push_back("a begin left open on " + NameOf(id));
+        EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+        if (std::string(c.mBefore) != "-")
+            EXPECT_EQ(open.count(IdOf(c.mBefore)), 1u) << "the gesture reached what the knob drove at its begin";
+    }
 }
 
 // Selecting a widget's parameter for assignment answers whether something takes it: MIDI learn,

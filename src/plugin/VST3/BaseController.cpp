@@ -646,6 +646,7 @@ tresult PLUGIN_API BaseController::terminate()
             if (BaseParameter* parameter = FindParameter(id))
                 parameter->RemoveListener(&mOutputMidiManager);
         mHardwareParamIds.clear();
+        mGestureDestinations.clear();
 
         for (uint32_t slot = 0; slot < kNbSlots; ++slot)
             mParamMappingMgr.ResetSlot(slot);

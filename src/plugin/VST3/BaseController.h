@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -713,6 +714,9 @@ private:
     void CompleteStateHandshake(uint32_t inSynchronisationId);
     // The host parameters of slot 0 that a mappable control drives (its gestures extend to them).
     std::vector<uint32_t> MappedHostDestinations(uint32_t inParamId);
+    // The destinations each open gesture of a mappable control was extended to, newest last: its
+    // end ends them. Message thread.
+    std::map<uint32_t, std::vector<std::vector<uint32_t>>> mGestureDestinations;
     // Changes of slot 0 copied into the slots that follow it.
     void UpdateSlotTransferParams(uint32_t inParamId);
     // The normalised value of the item whose text is inText (item i of n: i / (n - 1), 0 for a

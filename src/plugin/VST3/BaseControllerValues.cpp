@@ -307,8 +307,14 @@ void BaseController::BeginEdit(uint32_t inOrigin, uint32_t inParamId)
             mUndoSystem->mGestureAwaitingChange = true;
         mUndoSystem->mGestureParams.insert(inParamId);
     }
-    for (uint32_t destination : MappedHostDestinations(inParamId))
+    if (!mDescProxy.GetDescriptorFromParamId(inParamId).mMappable)
+        return;
+    // The gesture extends to what the control drives now and ends on those same parameters, even
+    // when its mapping changes meanwhile (a preset or a program change that lands during a drag).
+    std::vector<uint32_t> destinations = MappedHostDestinations(inParamId);
+    for (uint32_t destination : destinations)
         BeginEdit(inOrigin, destination);
+    mGestureDestinations[inParamId].push_back(std::move(destinations));
 }
 
 void BaseController::EndEdit(uint32_t inOrigin, uint32_t inParamId)
@@ -321,7 +327,18 @@ void BaseController::EndEdit(uint32_t inOrigin, uint32_t inParamId)
             mUndoSystem->mLastChangeTime = mUndoSystem->Now();
         mUndoSystem->RemoveEmptyTransactions();
     }
-    for (uint32_t destination : MappedHostDestinations(inParamId))
+    std::vector<uint32_t> destinations;
+    const auto open = mGestureDestinations.find(inParamId);
+    if (open != mGestureDestinations.end())
+    {
+        destinations = std::move(open->second.back());
+        open->second.pop_back();
+        if (open->second.empty())
+            mGestureDestinations.erase(open);
+    }
+    else
+        destinations = MappedHostDestinations(inParamId); // an end whose begin this controller did not see
+    for (uint32_t destination : destinations)
         EndEdit(inOrigin, destination);
 }
 
