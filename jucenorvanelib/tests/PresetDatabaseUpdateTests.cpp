@@ -1705,6 +1705,38 @@ TEST_F(PresetMoveCrash, ASaveAfterADeletionCutShortIsKept)
               (std::vector<std::string>{"B", b, "Bank", "new", "User/Bank/B: new"}));
 }
 
+// A rename of A killed once recorded, before its new file is written, leaves its record. An instance
+// already running then saves a new preset under the name the rename would have given A: the save
+// settles the record first, so that no later settling takes the new preset for the rename's file.
+TEST_F(PresetMoveCrash, ASaveWhereAnEditCutShortWouldHavePutItsFileIsKept)
+{
+    RestoreSnapshot();
+    TestBrowser running(DatabaseFile(), false, false);
+    mEdits = Edits("Renamed", "");
+    int status = 0;
+    const pid_t killed = StartMove(1, SIGKILL);
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_TRUE(fs::exists(RecordPath()));
+    const std::string renamed = Stored(kProduct + "/User/Bank/Renamed");
+    ASSERT_FALSE(fs::exists(renamed));
+
+    {
+        const std::shared_ptr<void> write = running.BeginPresetFileWrite(renamed);
+        WritePreset(kProduct + "/User/Bank/Renamed", "new");
+        PresetData saved;
+        ASSERT_TRUE(PresetData::ReadPresetFile(renamed, saved, true, false));
+        running.UpdatePresetEntry(saved.mId, renamed, 0, true);
+    }
+    // The next start settles any record left.
+    const std::vector<std::string> state = StartAndList();
+    ASSERT_EQ(state.size(), 18u) << ::testing::PrintToString(state);
+    EXPECT_EQ(std::vector<std::string>(state.end() - 3, state.end()),
+              (std::vector<std::string>{"User/Bank/A: moved", "User/Bank/B: stays", "User/Bank/Renamed: new"}));
+    EXPECT_EQ(state[11], "Renamed");
+    EXPECT_EQ(state[12], renamed);
+}
+
 // An update that read A's file before another instance edited A (the update stopped between its
 // read of the changed files and its writes of their rows) leaves the edit's row alone: after the
 // next start, row and file tell the edit, even when the edited file's time is that of its row.

@@ -157,6 +157,10 @@ void PresetBrowserController::UpdatePresetRow(const std::string& inKey, const st
 std::shared_ptr<void> PresetBrowserController::BeginPresetFileWrite(const std::string& inFilePath)
 {
     auto lock = std::make_shared<PresetFolderLock>(GetPresetFolderLockPath());
+    // An edit that a kill cut short in another instance is settled before the file is written: its
+    // record may name this very path as the edit's new file, which a later settling would remove.
+    if (lock->IsHeld() && GetDatabase().IsUsable())
+        RepairCutShortPresetMoveLocked();
     // Any number that is not a file's time will do: the update compares the two for equality.
     if (GetDatabase().IsUsable())
         GetDatabase().execute("UPDATE Preset_Id SET time_last_save = '0' WHERE file_path = ?",
