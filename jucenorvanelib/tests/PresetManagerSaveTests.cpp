@@ -141,6 +141,25 @@ TEST_F(ManagerSaves, ImportLandsInAFreeBankWithUniqueNames)
     EXPECT_TRUE(fs::is_regular_file(UserPath("Strings", "Warm")));
 }
 
+// Presets that an archive brought as factory presets are saved as the user's: a preset of the
+// user's with the same bank and name is never replaced, the whole import takes the next free bank.
+TEST_F(ManagerSaves, FactoryPresetsOfAnArchiveNeverReplaceTheUsersOwn)
+{
+    PresetData own = Preset("Keys Pack", "Grand", 0.9f);
+    own.mId.mIsFactory = false;
+    ASSERT_TRUE(own.SaveToFileFromFullPath(UserPath("Keys Pack", "Grand")));
+    mBrowser->mRows = {{"Keys Pack", "Grand"}};
+
+    std::vector<PresetData> presets = {Preset("Keys Pack", "Grand", 0.2f)};
+    mManager.AddPresetsToDataBase(presets, false);
+    EXPECT_EQ(presets[0].mId.mPackName, "Keys Pack_1");
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(UserPath("Keys Pack", "Grand"), read, true, true));
+    EXPECT_FLOAT_EQ(read.mFloatMap["Gain"], 0.9f) << "the user's own preset is kept";
+    ASSERT_TRUE(PresetData::ReadPresetFile(UserPath("Keys Pack_1", "Grand"), read, true, true));
+    EXPECT_FLOAT_EQ(read.mFloatMap["Gain"], 0.2f);
+}
+
 // Names that become path components: "." , ".." and separators are refused, an apostrophe is an
 // ordinary character; nothing lands outside the presets folder.
 TEST_F(ManagerSaves, NamesThatCannotBeFileNamesAreRefused)

@@ -166,7 +166,8 @@ public:
     std::function<void(PresetData&, std::vector<FileToExport>&)> mFilesToExport;
 };
 
-// A browser whose database is a set of (bank, name) rows; saved entries become rows.
+// A browser whose database is two sets of (bank, name) rows, the user's and the factory's; saved
+// entries become rows. A preset is found under its own flag, as the database finds it.
 class FakeBrowser : public PresetBrowserController
 {
 public:
@@ -174,30 +175,35 @@ public:
 
     std::string GetPresetFilePath(const PresetDataId& inId) override
     {
-        return mRows.count({inId.mPackName, inId.mName}) ? "/presets/" + inId.mPackName + "/" + inId.mName : "";
+        return (inId.mIsFactory ? mFactoryRows : mRows).count({inId.mPackName, inId.mName})
+                   ? "/presets/" + inId.mPackName + "/" + inId.mName
+                   : "";
     }
     bool PackNameExists(const std::string& inName) override
     {
-        for (const auto& row : mRows)
-            if (row.first == inName)
-                return true;
+        for (const auto* rows : {&mRows, &mFactoryRows})
+            for (const auto& row : *rows)
+                if (row.first == inName)
+                    return true;
         return false;
     }
     bool PresetNameExists(const std::string& inName) override
     {
-        for (const auto& row : mRows)
-            if (row.second == inName)
-                return true;
+        for (const auto* rows : {&mRows, &mFactoryRows})
+            for (const auto& row : *rows)
+                if (row.second == inName)
+                    return true;
         return false;
     }
     void UpdatePresetEntry(const PresetDataId& inId, const std::string& inPath, int64_t, bool) override
     {
-        mRows.insert({inId.mPackName, inId.mName});
+        (inId.mIsFactory ? mFactoryRows : mRows).insert({inId.mPackName, inId.mName});
         mUpdatedPaths.push_back(inPath);
     }
     void UpdateSmartFilledControllers(bool) override { ++mFilterRefreshes; }
 
     std::set<std::pair<std::string, std::string>> mRows;
+    std::set<std::pair<std::string, std::string>> mFactoryRows;
     std::vector<std::string> mUpdatedPaths;
     int mFilterRefreshes = 0;
 };

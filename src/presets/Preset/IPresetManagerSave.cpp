@@ -188,10 +188,19 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bo
 {
     if (ioPresets.empty())
         return;
+    // A preset is taken under the flag it came with and under the one its save gives it (an
+    // archive's factory presets are saved as the user's, over any of the user's with their name).
+    const bool savedAsFactory = IsSoundDesignMode();
+    const auto taken = [this, savedAsFactory](PresetDataId inId) {
+        if (PresetExistsInDataBase(inId))
+            return true;
+        inId.mIsFactory = savedAsFactory;
+        return PresetExistsInDataBase(inId);
+    };
     std::string bank = ioPresets.front().mId.mPackName;
     for (const PresetData& preset : ioPresets)
     {
-        if (PresetExistsInDataBase(preset.mId))
+        if (taken(preset.mId))
         {
             bank = MakeUniqueBankName(bank);
             break;
@@ -202,7 +211,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bo
     {
         PresetDataId& id = preset.mId;
         id.mPackName = bank;
-        if (FindPresetLibrary() && !FindPresetLibrary()->GetPresetFilePath(id).empty())
+        if (taken(id))
             id.mName = MakeUniquePresetName(id.mName);
         id.mIsFactory = false;
         // The bank and the name become folder and file names under the presets folder.
