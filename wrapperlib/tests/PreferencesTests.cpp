@@ -487,6 +487,46 @@ TEST_F(PreferencesTest, ASaveMergesByKeyWithWhatAnotherInstanceWrote)
     EXPECT_EQ(reader.mParamValues, expectedParams);
 }
 
+// A default appended for a name that has no entry is no change of this object's: another instance's
+// saved value replaces it, and where the file has none the default is written. A value set after
+// it is a change again.
+TEST_F(PreferencesTest, ADefaultGivesWayToAValueAnotherInstanceSaved)
+{
+    Preferences other;
+    other.SetFolder((mRoot / "Instrument" / "resources").string());
+    mPrefs.Load();
+    other.Load();
+    mPrefs.SetParamDefault("size", 0.0f);
+    mPrefs.SetParamDefault("mode", 0.5f);
+    const uint8_t block[] = {1, 2};
+    mPrefs.SetDataDefault("curve", block, sizeof block);
+    other.SetParamValue("size", 0.8f);
+    const uint8_t theirs[] = {7};
+    other.SetDataValue("curve", theirs, sizeof theirs);
+    ASSERT_TRUE(other.Save());
+
+    ASSERT_TRUE(mPrefs.Save());
+    Preferences reader;
+    reader.SetFolder((mRoot / "Instrument" / "resources").string());
+    ASSERT_TRUE(reader.Load());
+    EXPECT_EQ(reader.mParamValues, (std::vector<std::pair<std::string, float>>{{"size", 0.8f}, {"mode", 0.5f}}));
+    EXPECT_EQ(reader.mDataValues, (std::vector<std::pair<std::string, std::vector<uint8_t>>>{{"curve", {7}}}));
+
+    // A default never replaces an entry; a value set over a default is this object's own.
+    mPrefs.SetParamDefault("size", 0.0f);
+    EXPECT_EQ(mPrefs.mParamValues.front(), (std::pair<std::string, float>{"size", 0.8f}));
+    fs::create_directories(mRoot / "Other" / "tmp");
+    Preferences fresh;
+    fresh.SetFolder((mRoot / "Other" / "resources").string());
+    fresh.SetParamDefault("size", 0.0f);
+    fresh.SetParamValue("size", 0.0f);
+    other.SetFolder((mRoot / "Other" / "resources").string());
+    other.mParamValues = {{"size", 0.8f}};
+    ASSERT_TRUE(other.Save());
+    ASSERT_TRUE(fresh.Save());
+    EXPECT_EQ(fresh.mParamValues, (std::vector<std::pair<std::string, float>>{{"size", 0.0f}}));
+}
+
 TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsABackupWhenSaved)
 {
     WriteFile("<rootnode><gui name=\"x\" value=");

@@ -243,6 +243,36 @@ TEST(ProductReports, PreferenceBackedValuesOutliveTheInstanceAndAFailedSaveKeeps
     EXPECT_IN_OWN_PROCESS(scenario);
 }
 
+// Two instances on one fresh user folder: the one that closes last, whose "Tuning" and "GUI Size"
+// never left their defaults, keeps the value the other instance saved.
+TEST(ProductReports, AnInstanceClosingLastKeepsThePreferenceAnotherOneSaved)
+{
+    const auto scenario = [] {
+        const std::string tuning = R"(<param name="Tuning" processor_paramname="tuning")";
+        ReportsBundle bundle({{tuning, tuning + R"( savedinpreffile="1")"}});
+        ASSERT_TRUE(bundle.GetModule());
+        {
+            Instance untouched(bundle);
+            Instance changed(bundle);
+            ASSERT_TRUE(untouched.mInstance && changed.mInstance);
+            const Vst::ParamID id = changed.IdOf("Tuning");
+            changed.mInstance->GetController()->setParamNormalized(id, 0.8);
+            EXPECT_TRUE(changed.mRunLoop->PumpUntil([&] { return std::abs(changed.ValueOf(id) - 0.8) < 1e-6; }, 10000));
+            changed.mInstance.reset();
+            untouched.mInstance.reset();
+        }
+        const std::string saved = ReadFile(bundle.PreferencesFile());
+        EXPECT_NE(saved.find("\"GUI Size\""), std::string::npos) << saved;
+
+        Instance next(bundle);
+        ASSERT_TRUE(next.mInstance);
+        const Vst::ParamID id = next.IdOf("Tuning");
+        EXPECT_TRUE(next.mRunLoop->PumpUntil([&] { return std::abs(next.ValueOf(id) - 0.8) < 1e-6; }, 10000))
+            << next.ValueOf(id) << "\n" << saved;
+    };
+    EXPECT_IN_OWN_PROCESS(scenario);
+}
+
 namespace {
 
 // The edits of a kind the handler recorded, and the restarts that carry a flag.

@@ -76,12 +76,13 @@ const std::pair<std::string, Value>* FindOccurrence(const std::vector<std::pair<
 // inBase: a name listed twice is matched occurrence by occurrence. An entry that differs from its
 // base (or has none) is this object's change and stays; an unchanged one takes the disk's value, or
 // goes when the disk lost it; the disk's entries that neither ioOwn nor inBase has are appended.
-// Entries are changed in place: the list is only shortened or grown by what the other instance
-// removed or added.
+// An entry without a base that only holds a default (its name in inDefaults) takes the disk's value
+// when the disk has one. Entries are changed in place: the list is only shortened or grown by what
+// the other instance removed or added.
 template <typename Value>
 void MergeByKey(std::vector<std::pair<std::string, Value>>& ioOwn,
                 const std::vector<std::pair<std::string, Value>>& inBase,
-                const std::vector<std::pair<std::string, Value>>& inDisk)
+                const std::vector<std::pair<std::string, Value>>& inDisk, const std::set<std::string>& inDefaults)
 {
     std::map<std::string, std::size_t> occurrences;
     std::vector<bool> gone(ioOwn.size(), false);
@@ -91,6 +92,12 @@ void MergeByKey(std::vector<std::pair<std::string, Value>>& ioOwn,
         auto& entry = ioOwn[index];
         const std::size_t occurrence = occurrences[entry.first]++;
         const auto* base = FindOccurrence(inBase, entry.first, occurrence);
+        if (!base && occurrence == 0 && inDefaults.count(entry.first) != 0)
+        {
+            if (const auto* disk = FindOccurrence(inDisk, entry.first, occurrence))
+                entry.second = disk->second;
+            continue;
+        }
         if (!base || !(base->second == entry.second))
             continue;
         const auto* disk = FindOccurrence(inDisk, entry.first, occurrence);
@@ -169,6 +176,7 @@ void Preferences::SetUserFolder(const std::string& inUserFolder)
 
 void Preferences::SetParamValue(const std::string& inName, float inValue)
 {
+    mDefaults.erase(inName);
     for (auto& entry : mParamValues)
     {
         if (entry.first == inName)
@@ -182,6 +190,7 @@ void Preferences::SetParamValue(const std::string& inName, float inValue)
 
 void Preferences::SetDataValue(const std::string& inName, const void* inData, size_t inSize)
 {
+    mDefaults.erase(inName);
     const auto* bytes = static_cast<const uint8_t*>(inData);
     std::vector<uint8_t> copy;
     if (bytes && inSize > 0)
@@ -195,6 +204,32 @@ void Preferences::SetDataValue(const std::string& inName, const void* inData, si
         }
     }
     mDataValues.emplace_back(inName, std::move(copy));
+}
+
+bool Preferences::HasParamValue(const std::string& inName) const
+{
+    return FindOccurrence(mParamValues, inName, 0) != nullptr;
+}
+
+bool Preferences::HasDataValue(const std::string& inName) const
+{
+    return FindOccurrence(mDataValues, inName, 0) != nullptr;
+}
+
+void Preferences::SetParamDefault(const std::string& inName, float inValue)
+{
+    if (HasParamValue(inName))
+        return;
+    mParamValues.emplace_back(inName, inValue);
+    mDefaults.insert(inName);
+}
+
+void Preferences::SetDataDefault(const std::string& inName, const void* inData, size_t inSize)
+{
+    if (HasDataValue(inName))
+        return;
+    SetDataValue(inName, inData, inSize);
+    mDefaults.insert(inName);
 }
 
 bool Preferences::Load()
@@ -253,6 +288,7 @@ bool Preferences::Load()
     }
     mBase = Content{mParamValues, mDataValues, mGuiValues, mGuiStrings};
     mBasePath = mFilePath;
+    mDefaults.clear();
     return read;
 }
 
@@ -282,8 +318,8 @@ bool Preferences::Save()
         {
             static const Content kNoBase;
             const Content& base = mBasePath == mFilePath ? mBase : kNoBase;
-            MergeByKey(mParamValues, base.mParamValues, onDisk.mParamValues);
-            MergeByKey(mDataValues, base.mDataValues, onDisk.mDataValues);
+            MergeByKey(mParamValues, base.mParamValues, onDisk.mParamValues, mDefaults);
+            MergeByKey(mDataValues, base.mDataValues, onDisk.mDataValues, mDefaults);
             MergeByKey(mGuiValues, base.mGuiValues, onDisk.mGuiValues);
             MergeByKey(mGuiStrings, base.mGuiStrings, onDisk.mGuiStrings);
         }
@@ -320,6 +356,7 @@ bool Preferences::Save()
     }
     mBase = Content{mParamValues, mDataValues, mGuiValues, mGuiStrings};
     mBasePath = mFilePath;
+    mDefaults.clear();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,12 @@ public:
     // Sets the first entry of that name, or appends one.
     void SetParamValue(const std::string& inName, float inValue);
     void SetDataValue(const std::string& inName, const void* inData, size_t inSize);
+    // Appends an entry that holds a parameter's default, unless the name has one: a value this
+    // object never chose, which the file's entry of another instance replaces at the next save.
+    void SetParamDefault(const std::string& inName, float inValue);
+    void SetDataDefault(const std::string& inName, const void* inData, size_t inSize);
+    bool HasParamValue(const std::string& inName) const;
+    bool HasDataValue(const std::string& inName) const;
 
     // Replaces the content with the file's; true when the file was read completely. A data value
     // that is not valid Base64 is logged and left out.
@@ -63,6 +70,8 @@ private:
     // path it was of: what differs from it is this object's own change.
     Content mBase;
     std::string mBasePath;
+    // The names whose entries are defaults appended since the last load or save, not changes.
+    std::set<std::string> mDefaults;
 };
 
 } // namespace Norvane::WrapperLib

@@ -708,16 +708,29 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
                 current->GetData(data, size);
             if (!data || size != sizeof(float) || !descriptor.HasFlag(ParamDescriptor::kSavedInPrefFile))
                 continue;
+            // A value still at its default that the preferences have no entry for was never this
+            // instance's choice: another instance's saved one replaces it when they are merged.
             if (descriptor.mDefaultValue.IsFloat())
             {
                 float value = 0.0f;
                 std::memcpy(&value, data, sizeof value);
-                if (!(descriptor.HasFlag(ParamDescriptor::kOptimizeSave) && descriptor.mDefaultValue.IsFloatEqual(value)))
+                const bool isDefault = descriptor.mDefaultValue.IsFloatEqual(value);
+                if (isDefault && descriptor.HasFlag(ParamDescriptor::kOptimizeSave))
+                    continue;
+                if (isDefault)
+                    preferences.SetParamDefault(descriptor.mName, value);
+                else
                     preferences.SetParamValue(descriptor.mName, value);
             }
             else if (descriptor.mDefaultValue.IsData())
             {
-                preferences.SetDataValue(descriptor.mName, data, size);
+                const void* defaultData = nullptr;
+                uint32_t defaultSize = 0;
+                descriptor.mDefaultValue.GetData(defaultData, defaultSize);
+                if (defaultSize == size && (size == 0 || std::memcmp(defaultData, data, size) == 0))
+                    preferences.SetDataDefault(descriptor.mName, data, size);
+                else
+                    preferences.SetDataValue(descriptor.mName, data, size);
             }
             else
             {
@@ -729,9 +742,15 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
         for (uint32_t index = 0; index < nbVst; ++index)
         {
             const uint32_t id = MakeParamId(inSlotId, index);
-            if (mDescProxy.PeekDescriptorFromSlot(inSlotId, index).HasFlag(ParamDescriptor::kSavedInPrefFile) &&
-                FindParameter(id))
-                preferences.SetParamValue(mDescProxy.GetDescriptorFromParamId(id).mName, GetVstParameterValue(id));
+            if (!mDescProxy.PeekDescriptorFromSlot(inSlotId, index).HasFlag(ParamDescriptor::kSavedInPrefFile) ||
+                !FindParameter(id))
+                continue;
+            const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
+            const float value = GetVstParameterValue(id);
+            if (descriptor.mDefaultValue.IsFloat() && descriptor.mDefaultValue.IsFloatEqual(value))
+                preferences.SetParamDefault(descriptor.mName, value);
+            else
+                preferences.SetParamValue(descriptor.mName, value);
         }
     }
     else
