@@ -568,6 +568,54 @@ TEST_F(MidiConfigFiles, ASaveMergesByConfigNameWithWhatAnotherInstanceWrote)
     }
 }
 
+// The config another instance selected (its MIDI learn switches to "Currently Used") stays
+// selected when an instance that never changed its own selection saves after it: whether that one
+// had read the file or started before there was one.
+TEST_F(MidiConfigFiles, ASaveKeepsTheSelectionAnotherInstanceMadeUnlessThisOneChangedItsOwn)
+{
+    const std::string path = PathOf("plugin.prefmidi.xml");
+    MidiAssignmentConfig live;
+    live.SetName("Live");
+    live.mEntries[1] = {true, 1, -1, 0, 127, 0};
+    for (const bool readFirst : {true, false})
+    {
+        SCOPED_TRACE(readFirst ? "the file read first" : "no file at the start");
+        std::filesystem::remove(path);
+        MidiConfigManager mine;
+        if (readFirst)
+        {
+            MidiConfigManager writer;
+            writer.SaveConfig("Live", live, false);
+            writer.SetCurrentConfig("Live");
+            ASSERT_TRUE(writer.SaveMIDIConfigs(path));
+            ASSERT_TRUE(mine.LoadMIDIConfigs(path));
+            ASSERT_EQ(mine.GetCurrentConfigName(), "Live");
+        }
+        MidiConfigManager other;
+        other.LoadMIDIConfigs(path);
+        MidiAssignmentConfig learnt = live;
+        learnt.SetName("Currently Used");
+        learnt.mEntries[7] = {true, 7, -1, 0, 127, 0};
+        other.SaveConfig("Currently Used", learnt, false);
+        other.SetCurrentConfig("Currently Used");
+        ASSERT_TRUE(other.SaveMIDIConfigs(path));
+
+        ASSERT_TRUE(mine.SaveMIDIConfigs(path));
+        MidiConfigManager reader;
+        ASSERT_TRUE(reader.LoadMIDIConfigs(path));
+        EXPECT_EQ(reader.GetCurrentConfigName(), "Currently Used");
+
+        // A selection this instance made is its own.
+        MidiAssignmentConfig studio = live;
+        studio.SetName("Studio");
+        mine.SaveConfig("Studio", studio, false);
+        mine.SetCurrentConfig("Studio");
+        ASSERT_TRUE(mine.SaveMIDIConfigs(path));
+        ASSERT_TRUE(reader.LoadMIDIConfigs(path));
+        EXPECT_EQ(reader.GetCurrentConfigName(), "Studio");
+    }
+}
+
 TEST_F(MidiConfigFiles, AnUnreadableFileIsKeptAsABackupWhenSaved)
 {
     const std::string path = PathOf("plugin.prefmidi.xml");

@@ -409,7 +409,10 @@ bool MidiConfigManager::LoadMIDIConfigsFromRoot(const Node* inRoot, const std::s
     if (inIsController)
         SetCurrentControllerConfig(selected);
     else
+    {
         SetCurrentConfig(selected);
+        mStoredSelection = mCurrentUserConfigName;
+    }
     return true;
 }
 
@@ -447,6 +450,7 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
     }
     // What another instance wrote since, read as this manager's own load reads it.
     ConfigList disk;
+    std::string diskSelection;
     std::error_code error;
     if (std::filesystem::exists(inPath, error))
     {
@@ -457,6 +461,9 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
             ReadMidiConfigs(root, NameResolver(), mParamValidator, [&disk](const SparseMidiAssignmentConfig& inConfig) {
                 disk.push_back(ShareMidiConfig(inConfig));
             });
+            if (const Node* selection = root ? root->first_node("defaultmidiconfig") : nullptr)
+                if (const Attribute* name = selection->first_attribute("name"))
+                    diskSelection = name->value();
             return root != nullptr;
         });
         if (read)
@@ -465,6 +472,7 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
         }
         else
         {
+            diskSelection.clear();
             // An unreadable file is kept beside the new one, as the user's only copy of its content.
             std::filesystem::copy_file(inPath, inPath + ".bck", std::filesystem::copy_options::overwrite_existing,
                                        error);
@@ -474,10 +482,14 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
         }
     }
 
+    // The selection this manager never changed leaves the file's, as long as it names a config.
+    const bool keepsDiskSelection = mCurrentUserConfigName == mStoredSelection && !diskSelection.empty() &&
+                                    FindConfigIndex(diskSelection, mUserConfigs) >= 0;
+    const std::string& selected = keepsDiskSelection ? diskSelection : mCurrentUserConfigName;
     const bool written =
         WriteConfigFile(kSaveName, inPath, __LINE__, [&](xml_tools::Document& ioDocument, Node* inRoot) {
             Node* selection = xml_tools::CreateNode(&ioDocument, "defaultmidiconfig", inRoot);
-            xml_tools::AppendAttribute(selection, "name", mCurrentUserConfigName);
+            xml_tools::AppendAttribute(selection, "name", selected);
             for (const SharedMidiConfig& config : mUserConfigs)
                 WriteMidiConfigNode(&ioDocument, inRoot, *config, mParamValidator);
         });
@@ -485,6 +497,7 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& inPath)
     {
         mStoredPath = inPath;
         mStoredUserConfigs = mUserConfigs;
+        mStoredSelection = mCurrentUserConfigName;
     }
     return written;
 }

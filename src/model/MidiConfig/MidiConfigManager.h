@@ -252,6 +252,9 @@ private:
     // that differs from its stored one is this manager's own change.
     std::string mStoredPath;
     ConfigList mStoredUserConfigs;
+    // The selected user config as this manager's last load or save left it: a selection still the
+    // same at a save was never this manager's choice, and the one another instance saved stays.
+    std::string mStoredSelection;
 
     std::string mControllerName;
     std::string mCurrentUserConfigName;
