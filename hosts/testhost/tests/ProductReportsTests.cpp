@@ -196,13 +196,22 @@ TEST(ProductReports, AMeterReachesTheHostAndTheStateHandshakeEndsOnce)
     EXPECT_IN_OWN_PROCESS(scenario);
 }
 
-// "Tuning" is made preference-backed here: a host parameter, so that the host can change it and
-// read it back.
+namespace {
+
+// "Tuning" made preference-backed: a host parameter, so that the host can change it and read it
+// back.
+std::vector<std::pair<std::string, std::string>> PreferenceBackedTuning()
+{
+    const std::string tuning = R"(<param name="Tuning" processor_paramname="tuning")";
+    return {{tuning, tuning + R"( savedinpreffile="1")"}};
+}
+
+} // namespace
+
 TEST(ProductReports, PreferenceBackedValuesOutliveTheInstanceAndAFailedSaveKeepsTheFile)
 {
     const auto scenario = [] {
-        const std::string tuning = R"(<param name="Tuning" processor_paramname="tuning")";
-        ReportsBundle bundle({{tuning, tuning + R"( savedinpreffile="1")"}});
+        ReportsBundle bundle(PreferenceBackedTuning());
         ASSERT_TRUE(bundle.GetModule());
         {
             Instance first(bundle);
@@ -248,8 +257,7 @@ TEST(ProductReports, PreferenceBackedValuesOutliveTheInstanceAndAFailedSaveKeeps
 TEST(ProductReports, AnInstanceClosingLastKeepsThePreferenceAnotherOneSaved)
 {
     const auto scenario = [] {
-        const std::string tuning = R"(<param name="Tuning" processor_paramname="tuning")";
-        ReportsBundle bundle({{tuning, tuning + R"( savedinpreffile="1")"}});
+        ReportsBundle bundle(PreferenceBackedTuning());
         ASSERT_TRUE(bundle.GetModule());
         {
             Instance untouched(bundle);
