@@ -825,6 +825,30 @@ TEST(BrowserToolbarExport, ABankExportedThenImportedComesBackSelected)
     EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "The Sysex file could not be converted.");
 }
 
+// The files an archive's presets carry land where the manager places them (the instrument's
+// samples folder), wherever the archive was saved, and nothing is written beside the archive.
+TEST(BrowserToolbarExport, AnImportedPresetsFilesLandWhereTheManagerPlacesThem)
+{
+    Fixture f;
+    const std::string source = f.mFolder.Path() + "/Own/body.wav";
+    std::filesystem::create_directories(f.mFolder.Path() + "/Own");
+    PresetTests::WriteBytes(source, "sample");
+    f.mManager.mFilesToExport = [&](PresetData&, std::vector<FileToExport>& ioFiles) {
+        ioFiles.push_back({ArchivePaths::Utf8ToWide(source), L"User/body.wav", std::wstring()});
+    };
+    const juce::File archive(Norvane::ToJuceString(f.mFolder.Path() + "/Downloads/bank.tbp"));
+    ASSERT_TRUE(archive.getParentDirectory().createDirectory());
+    f.mToolbar->ExportBankToFile("Bank A", archive);
+    ASSERT_TRUE(archive.existsAsFile());
+
+    f.mManager.mImportedFilesFolder = f.mFolder.Path() + "/Samples";
+    std::filesystem::create_directories(f.mManager.mImportedFilesFolder);
+    f.mToolbar->ImportFile(archive);
+    EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "Presets imported successfully.");
+    EXPECT_EQ(PresetTests::ReadBytes(f.mManager.mImportedFilesFolder + "/User/body.wav"), "sample");
+    EXPECT_FALSE(std::filesystem::exists(f.mFolder.Path() + "/Downloads/User"));
+}
+
 // A concert archive given to the preset import is refused with a message saying what it is; no
 // preset file is added (its songs would otherwise land in a user bank of their own).
 TEST(BrowserToolbarExport, AConcertArchiveIsRefusedAndLeavesThePresetsAlone)

@@ -2,6 +2,7 @@
 
 // Fakes around the preset manager: a parameter wrapper over plain values, an undo history that
 // records its calls, a browser controller with a database of names, and a recording listener.
+#include "Preset/ArchivePaths.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetImportExport.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -151,6 +152,16 @@ public:
         if (mFilesToExport)
             mFilesToExport(ioPreset, ioFiles);
     }
+    // As the plug-in's manager does: each file placed below the imported files' folder, by its
+    // full path.
+    void ImportPresetFiles(PresetData&, std::vector<FileToImport>& ioFiles) override
+    {
+        if (mImportedFilesFolder.empty())
+            return;
+        for (FileToImport& file : ioFiles)
+            file.mPath = ArchivePaths::Utf8ToWide(mImportedFilesFolder + "/" + ArchivePaths::WideToUtf8(file.mPath));
+    }
+    std::string GetImportedFilesFolder() override { return mImportedFilesFolder; }
 
     FakeWrapper* mWrapper;
     FakeUndoSystem mUndo;
@@ -164,6 +175,8 @@ public:
     std::vector<std::pair<std::string, int32_t>> mLoaded;
     // The files an exported preset carries (none unless set).
     std::function<void(PresetData&, std::vector<FileToExport>&)> mFilesToExport;
+    // Where imported presets' files go (none placed when empty).
+    std::string mImportedFilesFolder;
 };
 
 // A browser whose database is two sets of (bank, name) rows, the user's and the factory's; saved

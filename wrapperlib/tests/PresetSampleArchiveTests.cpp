@@ -221,36 +221,55 @@ TEST(PresetSampleArchive, ExportedPresetPlaysTheSameAfterImportIntoACleanUserFol
         EXPECT_EQ(std::string(SampleOf(presets[0]).mPath), "User/" + kSampleName);
     }
 
-    ControllerFolder clean;
-    SetUpInstrument(clean);
-    ControllerHost host;
-    host.Create();
-    ASSERT_EQ(host.Initialize(), Steinberg::kResultOk);
-    ASSERT_NE(host.Controller()->GetSlot(0).mSamplesManager, nullptr);
-    const std::string samplesFolder = host.Controller()->GetSlot(0).mSamplesManager->GetSamplesFolder();
-    ASSERT_EQ(samplesFolder.rfind(clean.GetRoot().string(), 0), 0u) << samplesFolder;
+    // Imported as the browser imports it (into the folder the manager places the files in), and
+    // with the samples manager's folder given.
+    std::vector<fs::path> placedFiles;
+    for (const bool givenFolder : {false, true})
+    {
+        SCOPED_TRACE(givenFolder ? "the samples folder given" : "the manager's folder");
+        ControllerFolder clean;
+        SetUpInstrument(clean);
+        ControllerHost host;
+        host.Create();
+        ASSERT_EQ(host.Initialize(), Steinberg::kResultOk);
+        ASSERT_NE(host.Controller()->GetSlot(0).mSamplesManager, nullptr);
+        const std::string samplesFolder = host.Controller()->GetSlot(0).mSamplesManager->GetSamplesFolder();
+        ASSERT_EQ(samplesFolder.rfind(clean.GetRoot().string(), 0), 0u) << samplesFolder;
 
-    PresetManager* manager = host.Controller()->GetPresetManager();
-    std::vector<PresetData> imported;
-    SPlaylists playlists;
-    ASSERT_TRUE(Norvane::JuceNorvaneLib::Import(
-        ArchivePaths::Utf8ToWide(archive), imported, playlists,
-        [manager](PresetData& ioPreset, std::vector<FileToImport>& ioFiles) { manager->ImportPresetFiles(ioPreset, ioFiles); },
-        ArchivePaths::Utf8ToWide(samplesFolder)));
-    ASSERT_EQ(imported.size(), 1u);
+        PresetManager* manager = host.Controller()->GetPresetManager();
+        std::vector<PresetData> imported;
+        SPlaylists playlists;
+        ASSERT_TRUE(Norvane::JuceNorvaneLib::Import(
+            ArchivePaths::Utf8ToWide(archive), imported, playlists,
+            [manager](PresetData& ioPreset, std::vector<FileToImport>& ioFiles) {
+                manager->ImportPresetFiles(ioPreset, ioFiles);
+            },
+            ArchivePaths::Utf8ToWide(givenFolder ? samplesFolder : manager->GetImportedFilesFolder())));
+        EXPECT_EQ(fs::weakly_canonical(manager->GetImportedFilesFolder()), fs::weakly_canonical(samplesFolder));
+        ASSERT_EQ(imported.size(), 1u);
 
-    // The file lands in the preset's pack folder and the record names it there, relative to the
-    // samples folder that entry 0 of indexer 0 always holds.
-    const ISamplesManager::AudioSample record = SampleOf(imported[0]);
-    EXPECT_EQ(std::string(record.mPath), "User/Mine/" + kSampleName);
-    EXPECT_EQ(record.mIndexerId, 0);
-    EXPECT_EQ(record.mPathIndex, 0);
-    // The importing instance's samples manager finds it there.
-    std::string resolved;
-    EXPECT_EQ(host.Controller()->GetSlot(0).mSamplesManager->ResolveSample(record, resolved), 0);
-    const fs::path placed = fs::path(samplesFolder) / record.mPath;
-    EXPECT_EQ(fs::weakly_canonical(resolved), fs::weakly_canonical(placed));
-    EXPECT_EQ(ReadFile(placed), ReadFile(ownSample));
+        // The file lands in the preset's pack folder and the record names it there, relative to the
+        // samples folder that entry 0 of indexer 0 always holds.
+        const ISamplesManager::AudioSample record = SampleOf(imported[0]);
+        EXPECT_EQ(std::string(record.mPath), "User/Mine/" + kSampleName);
+        EXPECT_EQ(record.mIndexerId, 0);
+        EXPECT_EQ(record.mPathIndex, 0);
+        // The importing instance's samples manager finds it there.
+        std::string resolved;
+        EXPECT_EQ(host.Controller()->GetSlot(0).mSamplesManager->ResolveSample(record, resolved), 0);
+        const fs::path placed = fs::path(samplesFolder) / record.mPath;
+        EXPECT_EQ(fs::weakly_canonical(resolved), fs::weakly_canonical(placed));
+        EXPECT_EQ(ReadFile(placed), ReadFile(ownSample));
+        EXPECT_FALSE(fs::exists(scratch.mPath / "User")) << "nothing is written beside the archive";
+        // Kept for the sound's comparison below, once this user folder is gone.
+        if (givenFolder)
+        {
+            placedFiles.push_back(scratch.mPath / ("placed-" + kSampleName));
+            fs::copy_file(placed, placedFiles.back());
+        }
+    }
+    ASSERT_EQ(placedFiles.size(), 1u);
+    const fs::path placed = placedFiles.front();
 
     const std::vector<float> before = RenderChord(ownSample.string());
     const std::vector<float> after = RenderChord(placed.string());

@@ -1237,7 +1237,8 @@ void BrowserToolbarPreset::ImportFile(const juce::File& inFile)
                     ArchivePaths::Utf8ToWide(path), presets, playlists,
                     [this](PresetData& ioPreset, std::vector<FileToImport>& ioFiles) {
                         mManager->ImportPresetFiles(ioPreset, ioFiles);
-                    }))
+                    },
+                    ArchivePaths::Utf8ToWide(mManager->GetImportedFilesFolder())))
                 archiveError = "not a file";
         }
         catch (const std::exception& e)

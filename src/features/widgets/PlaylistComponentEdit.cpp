@@ -615,7 +615,8 @@ bool PlaylistComponent::ImportFile(const std::string& inPath)
                    [manager](PresetData& ioPreset, std::vector<FileToImport>& ioFiles) {
                        if (manager)
                            manager->ImportPresetFiles(ioPreset, ioFiles);
-                   });
+                   },
+                   ArchivePaths::Utf8ToWide(manager ? manager->GetImportedFilesFolder() : std::string()));
         }
         catch (const std::exception& exception)
         {

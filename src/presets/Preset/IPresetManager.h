@@ -118,6 +118,9 @@ public:
     virtual std::string GetParamNameFromProcessorName(const std::string& inName) { return inName; }
     virtual void AddPresetFilesToExport(PresetData& /*ioPreset*/, std::vector<FileToExport>& /*ioFiles*/) {}
     virtual void ImportPresetFiles(PresetData& /*ioPreset*/, std::vector<FileToImport>& /*ioFiles*/) {}
+    // The folder below which ImportPresetFiles places the files of imported presets, which an
+    // import is given as its target; empty when it places none (the archive's folder is taken).
+    virtual std::string GetImportedFilesFolder() { return std::string(); }
     virtual std::string GetProcessorParamName(uint32_t inParamId);
     virtual std::string GetParamName(uint32_t inParamId);
     virtual std::vector<uint32_t> GetParamIdsOfSlot(int32_t inSlot);

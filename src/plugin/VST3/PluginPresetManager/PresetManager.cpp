@@ -216,6 +216,16 @@ std::string PresetManager::GetParamNameFromProcessorName(const std::string& inNa
 // export, and an import puts no sample file in place.
 namespace {
 
+// The samples set-up of an instrument, its samples folder filled in; false when it has none.
+bool SamplesSetUpOf(BaseController& inController, uint32_t inInstrument, SamplesManagerConfiguration& outConfiguration)
+{
+    if (!inController.GetSamplesConfigForInstrument(inInstrument, outConfiguration))
+        return false;
+    if (outConfiguration.mSamplesFolder.empty())
+        outConfiguration.mSamplesFolder = GetSamplesFolderPath(InstrumentIds::GetInstrumentName(inInstrument));
+    return true;
+}
+
 // The samples set-ups a preset's values belong to, with the key prefix of each: the preset's own
 // instrument, or every slot's instrument of a multi-instrument preset.
 std::vector<std::pair<SamplesManagerConfiguration, std::string>> SamplesSetUpsOf(BaseController& inController,
@@ -236,11 +246,8 @@ std::vector<std::pair<SamplesManagerConfiguration, std::string>> SamplesSetUpsOf
     for (const auto& [instrument, prefix] : instruments)
     {
         SamplesManagerConfiguration configuration;
-        if (!inController.GetSamplesConfigForInstrument(instrument, configuration))
-            continue;
-        if (configuration.mSamplesFolder.empty())
-            configuration.mSamplesFolder = GetSamplesFolderPath(InstrumentIds::GetInstrumentName(instrument));
-        setUps.emplace_back(std::move(configuration), prefix);
+        if (SamplesSetUpOf(inController, instrument, configuration))
+            setUps.emplace_back(std::move(configuration), prefix);
     }
     return setUps;
 }
@@ -287,6 +294,15 @@ void PresetManager::ImportPresetFiles(PresetData& ioPreset, std::vector<FileToIm
     // Nothing of a preset is written when its files could not all be placed.
     if (!placed)
         ioFiles.clear();
+}
+
+std::string PresetManager::GetImportedFilesFolder()
+{
+    // The instrument's samples folder: every sample file of its presets is placed below it.
+    SamplesManagerConfiguration configuration;
+    if (!mController || !SamplesSetUpOf(*mController, InstrumentIds::GetCurrentInstrumentIndex(), configuration))
+        return std::string();
+    return configuration.mSamplesFolder;
 }
 
 void PresetManager::ImportSysExPresets(const std::string&, std::vector<PresetData>&, const std::string&)

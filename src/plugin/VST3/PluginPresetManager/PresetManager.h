@@ -64,6 +64,7 @@ public:
                                 std::vector<Norvane::JuceNorvaneLib::FileToExport>& ioFiles) override;
     void ImportPresetFiles(Norvane::JuceNorvaneLib::PresetData& ioPreset,
                            std::vector<Norvane::JuceNorvaneLib::FileToImport>& ioFiles) override;
+    std::string GetImportedFilesFolder() override;
     IUndoSystem* GetUndoSystem() override;
     void BeginPresetChange(int32_t inPart) override;
     void EndPresetChange() override;
