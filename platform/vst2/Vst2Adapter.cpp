@@ -53,6 +53,9 @@ constexpr int32_t kEffectEditIdle = 19;
 // buffers of that size beside the value. fst's kVstMaxProgNameLen (25) counts the zero; its
 // experimental vendor and product lengths (128) are more than hosts give, so those two keep the
 // zero inside the conventional 64 bytes; it names no effect name length.
+// The largest block the component is given at once: a host's larger block is processed in
+// pieces of this size (the product's components process no more than 4096 samples at once).
+constexpr int32 kLargestPiece = 4096;
 constexpr size_t kParamNameLength = 32;
 constexpr size_t kParamDisplayLength = 24;
 constexpr size_t kParamLabelLength = kVstMaxParamStrLen;
@@ -765,7 +768,7 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
         return 0;
     case effSetBlockSize:
         if (inValue > 0)
-            mMaxBlockSize = static_cast<int32>(inValue);
+            mMaxBlockSize = static_cast<int32>(std::min<VstIntPtr>(inValue, kLargestPiece));
         return 0;
     case effMainsChanged:
         if (inValue)

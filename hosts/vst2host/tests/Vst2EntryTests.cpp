@@ -247,30 +247,36 @@ TEST_F(Vst2Entry, CanDoAnswersTheKnownTextsOnly)
 
 // The demo played through the VST2 entry sounds as through the VST3 entry: second by second the
 // levels agree within half a decibel.
+// Also with a host block larger than the component processes at once (8192 frames), which the
+// entry cuts into pieces.
 TEST_F(Vst2Entry, PlaysTheDemoAsTheVst3EntryDoes)
 {
     const auto midi = Norvane::Render::ReadMidiFile(BRISQUEL_DEMO_MIDI);
     constexpr double kTail = 2.0;
-    auto plugin = CreatePlugin(mModule);
-    ASSERT_TRUE(plugin);
-    plugin->Start(kRate, kBlock);
-    const auto vst2 = RenderMidi(*plugin, midi, kRate, kBlock, kTail);
-    plugin->Stop();
     const auto vst3 = RenderThroughVst3(midi, kTail);
-    ASSERT_EQ(vst2.size(), 2u);
     ASSERT_EQ(vst3.size(), 2u);
-    ASSERT_EQ(vst2[0].size(), vst3[0].size());
-
-    int sounding = 0;
-    for (double second = 0.0; second + 1.0 <= midi.mEndSeconds + kTail; second += 1.0)
+    for (const int block : {kBlock, 8192})
     {
-        const double reference = LevelDb(vst3, second, second + 1.0);
-        if (reference < -90.0)
-            continue;
-        ++sounding;
-        EXPECT_NEAR(LevelDb(vst2, second, second + 1.0), reference, 0.5) << "second " << second;
+        SCOPED_TRACE("host blocks of " + std::to_string(block));
+        auto plugin = CreatePlugin(mModule);
+        ASSERT_TRUE(plugin);
+        plugin->Start(kRate, block);
+        const auto vst2 = RenderMidi(*plugin, midi, kRate, block, kTail);
+        plugin->Stop();
+        ASSERT_EQ(vst2.size(), 2u);
+        ASSERT_EQ(vst2[0].size(), vst3[0].size());
+
+        int sounding = 0;
+        for (double second = 0.0; second + 1.0 <= midi.mEndSeconds + kTail; second += 1.0)
+        {
+            const double reference = LevelDb(vst3, second, second + 1.0);
+            if (reference < -90.0)
+                continue;
+            ++sounding;
+            EXPECT_NEAR(LevelDb(vst2, second, second + 1.0), reference, 0.5) << "second " << second;
+        }
+        EXPECT_GT(sounding, 3) << "the demo hardly sounds";
     }
-    EXPECT_GT(sounding, 3) << "the demo hardly sounds";
 }
 
 // The tool writes the same demo into a WAV file.
