@@ -530,9 +530,34 @@ TEST_F(PresetDatabaseUpdate, AnExceptionEndsTheUpdateCleanly)
 // Destroying the controller during its update: no further folder is scanned, Status rows at 0.
 TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
 {
-    // The held update is stopped instead.
+    // The held update is stopped instead; the claim says that it stopped before its end.
     StartAnUpdateThatHolds();
     EXPECT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
+    EXPECT_EQ(StatusRows(), (std::vector<std::string>{"2", "0"}));
+    // The next start claims the update as if none had run.
+    TestBrowser next(DatabaseFile(), true, true);
+    next.DriveUpdateToItsEnd();
+    EXPECT_EQ(StoredPaths().size(), 2u);
+    EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
+}
+
+// An instance that waited for another's update, which was stopped before its end (its instance
+// closed part-way), updates in its place: the files the stopped update never reached are listed.
+TEST_F(PresetDatabaseUpdate, AWaitingInstanceUpdatesInThePlaceOfAStoppedUpdate)
+{
+    std::unique_ptr<TestBrowser> first = StartAnUpdateThatHolds();
+    TestBrowser second(DatabaseFile(), true, true);
+    second.SettleClaim();
+    ASSERT_TRUE(second.IsWaitingForOtherUpdate());
+    first.reset();
+    ASSERT_EQ(StoredPaths(), std::vector<std::string>{Stored(kProduct + "/User/Bank/A")});
+
+    second.timerCallback(0);
+    EXPECT_TRUE(second.IsUpdateTaskPending());
+    second.DriveUpdateToItsEnd();
+    EXPECT_FALSE(second.IsWaitingForOtherUpdate());
+    EXPECT_EQ(StoredPaths(), (std::vector<std::string>{Stored(kProduct + "/User/Bank/A"),
+                                                       Stored("Other Piano/User/Bank/B")}));
     EXPECT_EQ(StatusRows(), (std::vector<std::string>{"0", "0"}));
 }
 

@@ -38,6 +38,9 @@ namespace {
 const char* const kDatabaseCategory = "database";
 const char* const kPresetCategory = "preset";
 const std::string kStatusUpdate = "DBUpdate";
+// The claim's value once an update was stopped before its end (its instance closed): no update
+// runs, and an instance that waited for it updates in its place.
+const std::string kUpdateStopped = "2";
 const std::string kStatusCounter = "UpdateCounter";
 
 std::mutex& ClaimClockMutex()
@@ -171,7 +174,7 @@ PresetBrowserController::ClaimAnswer PresetBrowserController::ClaimUpdate(Databa
         return ClaimAnswer::kBusy;
     const uint64_t now = GetClaimTime();
     const uint64_t age = now > timestamp ? now - timestamp : timestamp - now;
-    const bool otherOwns = code != 0 || (value != "0" && age <= kClaimLifetimeSeconds);
+    const bool otherOwns = code != 0 || (value != "0" && value != kUpdateStopped && age <= kClaimLifetimeSeconds);
     return otherOwns ? ClaimAnswer::kOtherOwns : ClaimAnswer::kOwned;
 }
 
@@ -441,7 +444,7 @@ void PresetBrowserController::UpdateDatabase(bool inInline)
     try
     {
         Database& database = GetConnection();
-        WriteStatusRow(database, kStatusUpdate, "0");
+        WriteStatusRow(database, kStatusUpdate, mAbortUpdate ? kUpdateStopped : "0");
         WriteStatusRow(database, kStatusCounter, "0");
         // A stopped update leaves its log to the next checkpoint: the instance that stopped it
         // waits for this thread.
@@ -869,6 +872,14 @@ void PresetBrowserController::PollUpdateStatus()
         uint64_t claimed = 0;
         const bool claimRead = ReadStatusRow(database, kStatusUpdate, update, claimed) == 0;
         otherEnded = claimRead && update == "0";
+        // Stopped before its end, it left files out: this instance updates in its place.
+        if (claimRead && update == kUpdateStopped)
+        {
+            NLOG(kDatabaseCategory, kLogNotice, "The preset database update of another instance stopped before its "
+                                                 "end; taking it over");
+            StartDatabaseUpdate(true);
+            return;
+        }
         // An owner that died never ends its claim: once the claim is older than its lifetime this
         // instance takes the update over (on its task, as at start).
         const uint64_t now = GetClaimTime();
