@@ -417,6 +417,51 @@ TEST(SoundDesignExports, PackArchiveReadsBack)
     EXPECT_EQ(names, FileNames(f));
 }
 
+// Presets of one name in the factory's and the user's bank of the pack each carry their own files
+// into the archive.
+TEST(SoundDesignExports, PresetsOfOneNameCarryTheirOwnFiles)
+{
+    PackFixture f;
+    PresetData user;
+    ASSERT_TRUE(PresetData::ReadPresetFile(f.PresetPath("Factory", kPack, "Clean Grand"), user, false, false));
+    user.mId.mIsFactory = false;
+    const std::string userPath = f.PresetPath("User", kPack, "Clean Grand");
+    ASSERT_TRUE(PresetData::WritePresetFile(userPath, user));
+    f.mBrowser->AddOrUpdatePreset(user.mId, userPath, 1000, true);
+    f.mBrowser->UpdateSmartFilledControllers(true);
+    f.SelectPack(kPack);
+    PresetTests::TemporaryFolder samples;
+    f.mManager.mFilesToExport = [&samples](PresetData& ioPreset, std::vector<FileToExport>& ioFiles) {
+        const std::string owner = (ioPreset.mId.mIsFactory ? "factory-" : "user-") + ioPreset.mId.mName;
+        const fs::path sample = fs::path(samples.Path()) / (owner + ".wav");
+        std::ofstream(sample, std::ios::binary) << owner;
+        ioFiles.push_back({sample.wstring(), (fs::path("Samples") / sample.filename()).wstring(), L""});
+    };
+    PresetTests::TemporaryFolder exports;
+    f.mController->SetExportPath(exports.Path());
+    ASSERT_TRUE(f.mController->StartExportArchive());
+    ASSERT_TRUE(PackFixture::WaitForJob(*f.mController));
+
+    std::vector<fs::path> deliveries;
+    for (const auto& entry : fs::directory_iterator(fs::path(exports.Path()) / (kPack + " Delivery")))
+        deliveries.push_back(entry.path());
+    ASSERT_EQ(deliveries.size(), 1u);
+    std::vector<PresetData> imported;
+    SPlaylists playlists;
+    std::vector<std::string> carried;
+    PresetTests::TemporaryFolder target;
+    ASSERT_TRUE(Import((deliveries[0] / (kPack + ".tbx")).wstring(), imported, playlists,
+                       [&carried](PresetData& ioPreset, std::vector<FileToImport>& ioFiles) {
+                           if (ioPreset.mId.mName != "Clean Grand")
+                               return;
+                           for (const FileToImport& file : ioFiles)
+                               carried.push_back(file.mContent);
+                       },
+                       fs::path(target.Path()).wstring()));
+    std::sort(carried.begin(), carried.end());
+    EXPECT_EQ(carried, (std::vector<std::string>{"factory-Clean Grand", "user-Clean Grand"}));
+}
+
 // Two exports in the same minute share a delivery folder: a preset edited in between has its new
 // file in the presets folder, as in the archive, and no partial copy is left. (A minute's
 // boundary between the exports is met by a copy of the first delivery under the next minute's name.)

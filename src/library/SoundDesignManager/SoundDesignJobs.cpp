@@ -673,7 +673,9 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
     }
     const size_t count = inInput.mPaths.size();
     std::vector<PresetData> archived;
-    std::map<std::string, std::vector<FileToExport>> filesByName;
+    // The files of each archived preset, in the same order: presets of one name in several banks
+    // each carry their own.
+    std::vector<std::vector<FileToExport>> archivedFiles;
     std::vector<std::string> problems;
     std::set<fs::path> copied;
     const auto addProblem = [&](const std::string& inText, const PresetData& inPreset, size_t inIndex) {
@@ -716,7 +718,7 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
             continue;
         }
         archived.push_back(preset);
-        filesByName[preset.mId.mName] = i < inInput.mFiles.size() ? inInput.mFiles[i] : std::vector<FileToExport>();
+        archivedFiles.push_back(i < inInput.mFiles.size() ? inInput.mFiles[i] : std::vector<FileToExport>());
 
         const int32_t instrument = preset.mId.mInstrumentIndex;
         const fs::path presetFolder =
@@ -724,7 +726,7 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
         fs::create_directories(presetFolder, error);
         if (IsValidPresetPathComponent(preset.mId.mName))
             CopyIntoDelivery(fs::u8path(path), presetFolder / fs::u8path(preset.mId.mName), copied);
-        for (const FileToExport& file : filesByName[preset.mId.mName])
+        for (const FileToExport& file : archivedFiles.back())
         {
             const fs::path source(file.mSourcePath);
             const std::string fileName = source.filename().u8string();
@@ -751,10 +753,13 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
     {
         exported = Export(
             archivePath.wstring(), archived, SPlaylists(),
-            [&filesByName](PresetData& ioPreset, std::vector<FileToExport>& ioFiles) {
-                const auto found = filesByName.find(ioPreset.mId.mName);
-                if (found != filesByName.end())
-                    ioFiles.insert(ioFiles.end(), found->second.begin(), found->second.end());
+            // Called once for each preset, in their order.
+            [&archivedFiles, next = size_t{0}](PresetData&, std::vector<FileToExport>& ioFiles) mutable {
+                if (next < archivedFiles.size())
+                {
+                    const std::vector<FileToExport>& files = archivedFiles[next++];
+                    ioFiles.insert(ioFiles.end(), files.begin(), files.end());
+                }
             },
             cancelled);
     }
