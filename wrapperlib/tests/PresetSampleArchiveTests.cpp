@@ -185,6 +185,21 @@ void SetUpInstrument(ControllerFolder& ioFolder)
     ioFolder.WriteProductActionsFile();
 }
 
+// An instrument's controller in a user folder of its own, initialised, with its samples manager.
+struct Instrument
+{
+    ControllerFolder mFolder;
+    ControllerHost mHost;
+};
+
+void StartInstrument(Instrument& ioInstrument)
+{
+    SetUpInstrument(ioInstrument.mFolder);
+    ioInstrument.mHost.Create();
+    ASSERT_EQ(ioInstrument.mHost.Initialize(), Steinberg::kResultOk);
+    ASSERT_NE(ioInstrument.mHost.Controller()->GetSlot(0).mSamplesManager, nullptr);
+}
+
 } // namespace
 
 TEST(PresetSampleArchive, ExportedPresetPlaysTheSameAfterImportIntoACleanUserFolder)
@@ -196,13 +211,10 @@ TEST(PresetSampleArchive, ExportedPresetPlaysTheSameAfterImportIntoACleanUserFol
     const std::string archive = (scratch.mPath / "Warm Body.nvp").string();
 
     {
-        ControllerFolder folder;
-        SetUpInstrument(folder);
-        ControllerHost host;
-        host.Create();
-        ASSERT_EQ(host.Initialize(), Steinberg::kResultOk);
+        Instrument source;
+        ASSERT_NO_FATAL_FAILURE(StartInstrument(source));
+        ControllerHost& host = source.mHost;
         // Only files inside the samples folder are exported: the user's own sample lies there.
-        ASSERT_NE(host.Controller()->GetSlot(0).mSamplesManager, nullptr);
         const fs::path exported =
             fs::path(host.Controller()->GetSlot(0).mSamplesManager->GetSamplesFolder()) / "Own" / kSampleName;
         fs::create_directories(exported.parent_path());
@@ -227,12 +239,10 @@ TEST(PresetSampleArchive, ExportedPresetPlaysTheSameAfterImportIntoACleanUserFol
     for (const bool givenFolder : {false, true})
     {
         SCOPED_TRACE(givenFolder ? "the samples folder given" : "the manager's folder");
-        ControllerFolder clean;
-        SetUpInstrument(clean);
-        ControllerHost host;
-        host.Create();
-        ASSERT_EQ(host.Initialize(), Steinberg::kResultOk);
-        ASSERT_NE(host.Controller()->GetSlot(0).mSamplesManager, nullptr);
+        Instrument importing;
+        ASSERT_NO_FATAL_FAILURE(StartInstrument(importing));
+        ControllerFolder& clean = importing.mFolder;
+        ControllerHost& host = importing.mHost;
         const std::string samplesFolder = host.Controller()->GetSlot(0).mSamplesManager->GetSamplesFolder();
         ASSERT_EQ(samplesFolder.rfind(clean.GetRoot().string(), 0), 0u) << samplesFolder;
 
