@@ -45,6 +45,9 @@ constexpr int32_t kHostIOChanged = 13;
 constexpr int32_t kHostUpdateDisplay = 42;
 constexpr int32_t kEffectGetTailSize = 52;
 constexpr int32_t kEffectEditIdle = 19;
+// The largest block the component is given at once: a host's larger block is processed in
+// pieces of this size (the product's components process no more than 4096 samples at once).
+constexpr int32 kLargestPiece = 4096;
 // The longest texts a host's buffers take, in bytes before the terminating zero (a buffer holds
 // one byte more). fst's kVstMaxParamStrLen (8) is what the format once promised for a parameter's
 // texts, but hosts read more there: a parameter's name takes 32 bytes and its value text 24, as
@@ -53,9 +56,6 @@ constexpr int32_t kEffectEditIdle = 19;
 // buffers of that size beside the value. fst's kVstMaxProgNameLen (25) counts the zero; its
 // experimental vendor and product lengths (128) are more than hosts give, so those two keep the
 // zero inside the conventional 64 bytes; it names no effect name length.
-// The largest block the component is given at once: a host's larger block is processed in
-// pieces of this size (the product's components process no more than 4096 samples at once).
-constexpr int32 kLargestPiece = 4096;
 constexpr size_t kParamNameLength = 32;
 constexpr size_t kParamDisplayLength = 24;
 constexpr size_t kParamLabelLength = kVstMaxParamStrLen;

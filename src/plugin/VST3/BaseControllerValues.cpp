@@ -717,7 +717,7 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
                 const bool isDefault = descriptor.mDefaultValue.IsFloatEqual(value);
                 if (isDefault && descriptor.HasFlag(ParamDescriptor::kOptimizeSave))
                     continue;
-                if (isDefault)
+                if (isDefault && !preferences.HasParamValue(descriptor.mName))
                     preferences.SetParamDefault(descriptor.mName, value);
                 else
                     preferences.SetParamValue(descriptor.mName, value);
@@ -727,7 +727,8 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
                 const void* defaultData = nullptr;
                 uint32_t defaultSize = 0;
                 descriptor.mDefaultValue.GetData(defaultData, defaultSize);
-                if (defaultSize == size && (size == 0 || std::memcmp(defaultData, data, size) == 0))
+                if (defaultSize == size && (size == 0 || std::memcmp(defaultData, data, size) == 0) &&
+                    !preferences.HasDataValue(descriptor.mName))
                     preferences.SetDataDefault(descriptor.mName, data, size);
                 else
                     preferences.SetDataValue(descriptor.mName, data, size);
@@ -747,7 +748,8 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
                 continue;
             const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
             const float value = GetVstParameterValue(id);
-            if (descriptor.mDefaultValue.IsFloat() && descriptor.mDefaultValue.IsFloatEqual(value))
+            if (descriptor.mDefaultValue.IsFloat() && descriptor.mDefaultValue.IsFloatEqual(value) &&
+                !preferences.HasParamValue(descriptor.mName))
                 preferences.SetParamDefault(descriptor.mName, value);
             else
                 preferences.SetParamValue(descriptor.mName, value);
