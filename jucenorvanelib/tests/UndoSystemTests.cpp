@@ -275,6 +275,30 @@ TEST(UndoSystem, OpenTransactionsMergeAndCloseWithOrWithoutMerging)
     EXPECT_EQ(h.mLog, Log({"undo c", "undo d"})) << "SetReverseUndo changes the last transaction";
 }
 
+// A change of a parameter after a preset load in the same step (a load landing during a drag, or
+// within the merge window) does not merge into the same parameter's change before the load: the
+// redo brings the load and then that change back.
+TEST(UndoSystem, AChangeAfterAPresetLoadStaysAfterItInItsStep)
+{
+    History h;
+    FakePresetManager manager;
+    h.Add(1, 0, 4);
+    h.Wait(50);
+    h.mUndo.AddChange(PresetChange(manager, "Old", "New"));
+    h.Wait(50);
+    h.Add(1, 7, 9);
+    ASSERT_EQ(h.mUndo.GetNbTransactions(), 1);
+    EXPECT_EQ(h.mUndo.GetTransaction(0).mChanges.size(), 3u);
+    h.Settle();
+    h.mUndo.Undo();
+    h.Settle();
+    h.mLog.clear();
+    manager.mLog.clear();
+    h.mUndo.Redo();
+    EXPECT_EQ(manager.mLog, Log({"prepare New", "load New"}));
+    EXPECT_EQ(h.mLog, Log({"redo p1"}));
+}
+
 TEST(UndoSystem, ReplayingPastAPresetLoadSkipsWhatTheLoadReplaces)
 {
     History h;

@@ -44,6 +44,10 @@ void UndoTransaction::AddChange(std::unique_ptr<UndoableChange> inChange)
 {
     for (auto it = mChanges.rbegin(); it != mChanges.rend(); ++it)
     {
+        // A change after a preset change never merges into one before it: a replay in either
+        // direction stops at the preset change, which would leave it out.
+        if (IsPresetChange(*it))
+            break;
         if (!(*it)->MergeWith(*inChange))
             continue;
         if ((*it)->IsNoOp())
