@@ -310,6 +310,8 @@ TEST_F(ControllerUndo, TheDestinationOfAPageControlMovedByTheHostIsNotRecordedOn
     const uint32_t control = IdOf("NoProcessorHistory");
     const uint32_t destination = IdOf("Tracked");
     mController->mSelectable[control] = destination;
+    // As after a preset load: the destination's value of the preset is in the after-snapshot.
+    mController->StoreSnapshotValue("Tracked", ParamValue(0.1f));
 
     mController->SetParamFromX(ParamChangeOrigin::kHostAutomation, control, ParamValue(0.5f));
     mController->SetParamFromX(ParamChangeOrigin::kMappingDestination, destination, ParamValue(0.5f));

@@ -103,6 +103,11 @@ void BaseController::RecordParamChange(uint32_t inOrigin, uint32_t inParamId, co
     }
     else if (!mUnrecordedParamIds.empty() && mUnrecordedParamIds.erase(inParamId) > 0)
     {
+        // Not recorded, but the after-snapshot follows it: the next recorded change of the
+        // destination starts from this value.
+        const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(inParamId);
+        if (descriptor.HasFlag(ParamDescriptor::kSavedInPreset))
+            StoreSnapshotValue(descriptor.mName, inValue);
         return;
     }
 
