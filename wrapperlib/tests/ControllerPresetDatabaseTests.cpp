@@ -3,6 +3,8 @@
 #include "ComponentTestTools.h"
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
+#include "PlaylistEntries.h"
+#include "Preset/PresetUndoableChange.h"
 #include "Preset/PresetData.h"
 #include "VST3/PluginPresetManager/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -220,9 +222,23 @@ TEST(ControllerPresetDatabase, APresetChosenByASearchChangesTheHostsValuesAndThe
     browser.filterResultList(true, false);
     ASSERT_EQ(browser.CountInstrumentPresets(), 2u);
     ASSERT_EQ(browser.GetResultRows().size(), 1u);
+    // A playlist's song is current: the row chosen replaces it, in the undo history too (a redo of
+    // the choice makes no song current again).
+    Norvane::TestSupport::FillPlaylistEntries(browser.GetPlaylistController(), {{"Gig", {"Gig/Opening"}}});
+    browser.GetPlaylistController().SetCurrentIndex(1, false, true);
     host.Handler().Clear();
     ASSERT_TRUE(browser.SelectRow(0));
     host.Pump();
+    EXPECT_EQ(browser.GetPlaylistController().GetCurrentIndex(), -1);
+    const Norvane::JuceNorvaneLib::UndoSystem& history = controller.GetUndoSystem();
+    ASSERT_GT(history.GetNbTransactions(), 0);
+    const Norvane::JuceNorvaneLib::PresetUndoableChange* choice = nullptr;
+    for (const auto& change : history.GetTransaction(history.GetNbTransactions() - 1).mChanges)
+        if (const auto* preset = dynamic_cast<const Norvane::JuceNorvaneLib::PresetUndoableChange*>(change.get()))
+            choice = preset;
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->mPlaylistEntryBefore, "Gig/Opening");
+    EXPECT_EQ(choice->mPlaylistEntryAfter, "");
 
     EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Whisper Keys");
     EXPECT_NEAR(controller.GetVstParameterValue(volume), 0.05f, 1e-6f);

@@ -113,6 +113,8 @@ bool PresetBrowserController::SelectRow(int32_t inRow)
     if (!mPresetManager)
         return false;
     mPresetManager->BeginPresetChange(0);
+    // No playlist song is current from here on: the load's step in the undo history records that.
+    mPlaylistController.SetCurrentIndex(-1, false, false);
     if (mPresetBrowser)
         mPresetBrowser->SelectRows(inRow, true);
     const int32_t result = LoadPresetFile(0, mModel.mCurrentPresetPath, mCurrentInstrumentIndex, true);
@@ -121,7 +123,6 @@ bool PresetBrowserController::SelectRow(int32_t inRow)
     PresetLoader& loader = mPresetManager->GetPresetLoader();
     if (result == 0 && loader.HasNamedPresetToLoad())
         loader.timerCallback();
-    mPlaylistController.SetCurrentIndex(-1, false, false);
     return true;
 }
 
