@@ -527,7 +527,8 @@ TEST_F(PresetDatabaseUpdate, AnExceptionEndsTheUpdateCleanly)
     EXPECT_FALSE(browser.IsWaitingForOtherUpdate());
 }
 
-// Destroying the controller during its update: no further folder is scanned, Status rows at 0.
+// Destroying the controller during its update: no further folder is scanned, and the claim says
+// the update stopped before its end.
 TEST_F(PresetDatabaseUpdate, DestroyingTheControllerStopsItsUpdate)
 {
     // The held update is stopped instead; the claim says that it stopped before its end.

@@ -351,12 +351,12 @@ TEST(ProductModuleUnload, AnUpdateUnderWayWhenTheInstanceGoesEndsBeforeTheModule
             EXPECT_EQ(CountThreads(), threadsBefore) << "a thread outlived the module";
             // (Before the file is read here: a reading connection makes a log of its own.)
             EXPECT_FALSE(fs::exists(database + "-wal")) << "the last connection did not close";
-            // "1" would be a claim left behind; empty, an instance gone before its browser was made.
-            for (const char* row : {"DBUpdate", "UpdateCounter"})
-            {
-                const std::string value = ReadStatus(database, row);
-                EXPECT_TRUE(value == "0" || value.empty()) << row << " holds \"" << value << "\"";
-            }
+            // "1" would be a claim left behind; "2" is an update stopped before its end (which the
+            // next instance does again), empty an instance gone before its browser was made.
+            const std::string claim = ReadStatus(database, "DBUpdate");
+            EXPECT_TRUE(claim == "0" || claim == "2" || claim.empty()) << "DBUpdate holds \"" << claim << "\"";
+            const std::string counter = ReadStatus(database, "UpdateCounter");
+            EXPECT_TRUE(counter == "0" || counter.empty()) << "UpdateCounter holds \"" << counter << "\"";
         }
         host = nullptr;
         std::error_code ignored;
