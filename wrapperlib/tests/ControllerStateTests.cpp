@@ -481,6 +481,40 @@ TEST(ControllerState, AStateGivenOnAnotherThreadIsInPlaceWhenSetStateReturns)
 // after its time-out, says so, and the state is applied once the message thread is free. Two
 // states given one after the other before the message thread runs are both applied, in their
 // order, neither is an edit, and the host is told of each on its message thread as it is applied.
+// A named state with unsaved edits, applied later because the host held the message thread, ends
+// as one applied at once: the preset shows modified, and the history from before it is gone.
+TEST(ControllerState, AStateAppliedLaterKeepsItsModifiedMarkAndLeavesNoHistory)
+{
+    std::vector<char> blob;
+    {
+        StateSide source;
+        source.Controller().GetPresetManager()->GetCurrentPreset().mId.mName = "Warm Room";
+        source.Controller().GetPresetManager()->GetCurrentPreset().mId.mPackName = "Factory";
+        source.Edit("Volume", 0.3f);
+        ASSERT_TRUE(source.Controller().GetPresetManager()->IsModified());
+        blob = GetStateBytes(source.Controller());
+    }
+    StateSide side;
+    BaseController& controller = side.Controller();
+    controller.SetParamFromX(9, side.IdOf("Decay"), ParamValue(0.75f));
+    side.mHost.Pump();
+    ASSERT_GT(controller.GetUndoSystem().GetNbTransactions(), 0);
+    controller.SetStateApplyTimeout(std::chrono::milliseconds(100));
+    LogCapture log("state warning\n");
+
+    // The message thread (this one) runs nothing until the restore returned.
+    tresult result = kResultFalse;
+    std::thread restoring([&] { result = SetStateBytes(controller, blob); });
+    restoring.join();
+    side.mHost.Pump();
+    ASSERT_EQ(result, kResultOk);
+    ASSERT_TRUE(HasMessage(log, "[SYNCHRO] the message thread did not apply the state within 100 ms: it is applied later"));
+    EXPECT_FLOAT_EQ(side.ValueOf("Volume"), 0.3f);
+    EXPECT_EQ(controller.GetPresetManager()->GetCurrentPreset().mId.mName, "Warm Room");
+    EXPECT_TRUE(controller.GetPresetManager()->IsModified());
+    EXPECT_EQ(controller.GetUndoSystem().GetNbTransactions(), 0);
+}
+
 TEST(ControllerState, AMessageThreadHeldByTheHostGetsTheRestoreLaterInOrder)
 {
     const std::vector<char> first = StateWithVolume(0.3f);

@@ -703,6 +703,8 @@ private:
     // The host reads every value again (restartComponent with kParamValuesChanged), once the
     // instance is initialised and has a handler.
     void AnnounceRestoredValues();
+    // Marks the preset modified when the host's state says it was.
+    void ApplyStateModifiedMark(const Norvane::JuceNorvaneLib::PresetData& inState);
     // Tells the host, once, that the values are those of the initial preset; when the instance is
     // initialised and the host has given its handler.
     void AnnounceInitialValues();

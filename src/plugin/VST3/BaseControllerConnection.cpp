@@ -315,6 +315,13 @@ void BaseController::ApplyPreloadedPreset(const ParamValue& inValue,
         manager->GetCurrentPreset().mChildParts = preset.mChildParts;
     }
     manager->SetPresetLoading(false, 0);
+    // A host's state applied after its restore returned (the host held the message thread) ends
+    // as one applied at once does: with the state's modified mark, and no history from before it.
+    if (inOrigin == ParamChangeOrigin::kHostState && inAnnouncer && inAnnouncer->load() == 2)
+    {
+        ApplyStateModifiedMark(preset);
+        mUndoSystem->Clear();
+    }
     // The restoring thread tells the host unless it stopped waiting.
     int waiting = 0;
     if (inAnnouncer && !inAnnouncer->compare_exchange_strong(waiting, 1))

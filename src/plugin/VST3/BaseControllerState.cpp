@@ -234,11 +234,7 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
     mHardwareDisplay.SendDisplayText("Preset:\n" + ioPreset.mId.mName);
 
     if (inFromHostState)
-    {
-        const auto modified = ioPreset.mDataMap.find(kModifiedEntry);
-        if (modified != ioPreset.mDataMap.end() && modified->second == "1")
-            mPresetManager->SetPresetModified(0);
-    }
+        ApplyStateModifiedMark(ioPreset);
 
     if (mStateReceived && !IsStandaloneHost(hostContext))
     {
@@ -263,6 +259,13 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
         mStateLoading = false;
     NLOG("state", kLogInfo, "Out : ", NLOG_FILE, ":", __LINE__, " [ ", kSetStateFromPresetDataName, " ] ");
     return kResultOk;
+}
+
+void BaseController::ApplyStateModifiedMark(const Norvane::JuceNorvaneLib::PresetData& inState)
+{
+    const auto modified = inState.mDataMap.find(kModifiedEntry);
+    if (mPresetManager && modified != inState.mDataMap.end() && modified->second == "1")
+        mPresetManager->SetPresetModified(0);
 }
 
 } // namespace Norvane::WrapperLib
