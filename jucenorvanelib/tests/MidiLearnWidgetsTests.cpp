@@ -487,6 +487,22 @@ TEST_F(ToolbarFixture, ChoosingAConfigRepublishesTheAssignments)
     EXPECT_EQ("Keys", mNameDisplay->GetText()) << "the name stays until the next choice";
 }
 
+// Deleting the current config when another takes its place sends the assignments of that one.
+TEST_F(ToolbarFixture, DeletingTheCurrentConfigSendsTheAssignmentsOfTheOneInItsPlace)
+{
+    AddConfig("Keys", kVolume, 7);
+    AddConfig("Pads", kBrightness, 74);
+    Build();
+    mToolbar->HandleMenuChoice(6); // "Keys"
+    ASSERT_EQ("Keys", mManager.GetCurrentConfigName());
+    mGenerator.mRecords.clear();
+    mToolbar->HandleMenuChoice(2);
+    Press(0);
+    ASSERT_FALSE(mManager.ConfigExists("Keys"));
+    ASSERT_EQ("Pads", mManager.GetCurrentConfigName());
+    EXPECT_EQ((std::vector<Record>{{kVolume, -1, -1}, {-1, -1, -1}, {kBrightness, 74, 0}}), mGenerator.mRecords);
+}
+
 // A reserved name is refused; a name in use asks before it replaces, in its place in the list.
 TEST_F(ToolbarFixture, SavingRefusesReservedNamesAndAsksBeforeReplacing)
 {

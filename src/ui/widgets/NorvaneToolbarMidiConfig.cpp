@@ -304,6 +304,10 @@ bool NorvaneToolbarMidiConfig::DeleteCurrentConfig()
         return true;
     PublishUnassignAll();
     mManager->DeleteConfig(mManager->GetCurrentConfigName());
+    // The config that takes the deleted one's place is the one in use: its assignments go out as
+    // a choice of it sends them.
+    if (mManager->ConfigExists(mManager->GetCurrentConfigName()))
+        PublishCurrentConfig();
     return true;
 }
 
