@@ -252,6 +252,23 @@ TEST_F(InfoViewerTest, OnePresetShowsItsFieldsAndSeveralShowWhatTheyShare)
     EXPECT_EQ(alpha.mId.mComment, "soft");
 }
 
+// A selection across two banks, its bank left as shown (mixed, empty), saves what the user changed
+// and keeps each preset in its bank.
+TEST_F(InfoViewerTest, ASelectionAcrossBanksSavesItsSharedFieldsAndKeepsTheBanks)
+{
+    Show({"Alpha", "Gamma"});
+    ASSERT_EQ(mViewer->GetPackSelector()->GetTextBox()->GetText(), "");
+    mViewer->GetSoundDesignerEditor()->SetText("Bob");
+    ASSERT_TRUE(mViewer->SaveInfo());
+    for (const auto& [name, bank] : {std::pair<std::string, std::string>{"Alpha", "My Bank"}, {"Gamma", "Other Bank"}})
+    {
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(PathOf(name, bank), preset, true, false)) << name;
+        EXPECT_EQ(preset.mId.mSoundDesigner, "Bob") << name;
+        EXPECT_EQ(preset.mId.mPackName, bank) << name;
+    }
+}
+
 TEST_F(InfoViewerTest, AnEditIsSavedRenamedAndMovedAndARefusalChangesNothing)
 {
     Show({"Alpha"});

@@ -666,7 +666,9 @@ bool PresetInfoViewer::SaveInfo()
     target.mInstrumentIndex = static_cast<int32_t>(ParseLeadingInteger(shown.mFields[Field::kInstrumentKey].c_str()));
     target.mIsFactory = soundDesign;
 
-    if (!IsFileNameAllowed(target.mPackName))
+    // A bank left mixed stays each preset's own: there is no new bank name to check.
+    const bool keepsBanks = edits.IsMixed(Field::kPackName);
+    if (!keepsBanks && !IsFileNameAllowed(target.mPackName))
     {
         Refuse("Action canceled", "This bank name is not allowed.");
         return false;
@@ -676,7 +678,7 @@ bool PresetInfoViewer::SaveInfo()
         Refuse("Action canceled", "This preset name is not allowed.");
         return false;
     }
-    if (multiple && target.mPackName != kMultipleSelection && target.mPackName != current.mPackName)
+    if (multiple && !keepsBanks && target.mPackName != kMultipleSelection && target.mPackName != current.mPackName)
     {
         for (const std::string& key : shown.mKeys)
         {
