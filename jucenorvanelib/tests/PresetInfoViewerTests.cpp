@@ -259,7 +259,7 @@ TEST_F(InfoViewerTest, ASelectionAcrossBanksSavesItsSharedFieldsAndKeepsTheBanks
     Show({"Alpha", "Gamma"});
     ASSERT_EQ(mViewer->GetPackSelector()->GetTextBox()->GetText(), "");
     mViewer->GetSoundDesignerEditor()->SetText("Bob");
-    ASSERT_TRUE(mViewer->SaveInfo());
+    ASSERT_TRUE(mViewer->SaveInfo()) << Shown();
     for (const auto& [name, bank] : {std::pair<std::string, std::string>{"Alpha", "My Bank"}, {"Gamma", "Other Bank"}})
     {
         PresetData preset;

@@ -678,7 +678,11 @@ bool PresetInfoViewer::SaveInfo()
         Refuse("Action canceled", "This preset name is not allowed.");
         return false;
     }
-    if (multiple && !keepsBanks && target.mPackName != kMultipleSelection && target.mPackName != current.mPackName)
+    if (multiple && keepsBanks)
+    {
+        // Each preset keeps its name and bank: nothing moves, and nothing can be overwritten.
+    }
+    else if (multiple && target.mPackName != kMultipleSelection && target.mPackName != current.mPackName)
     {
         for (const std::string& key : shown.mKeys)
         {
