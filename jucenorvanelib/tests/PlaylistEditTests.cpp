@@ -395,6 +395,21 @@ TEST_F(PlaylistEdit, RenamedPlaylistTakesItsSongsAlong)
 
 // Deleting playlists removes their rows, the copies' rows and folders; after the renumbering the
 // numbers are contiguous again. Removing songs leaves contiguous slots.
+// A song taken out above the current one (dragged out onto the browser): the current song's slot
+// and label follow its new place, and a rename of the current song renames that song.
+TEST_F(PlaylistEdit, ASongTakenOutAboveTheCurrentOneLeavesItCurrentByItsNewSlot)
+{
+    MakePlaylists({{"S0", "S1", "S2", "S3"}});
+    const std::string s2 = SongPath(3);
+    Playlists().SetCurrentIndex(3, false, true);
+    ASSERT_TRUE(Playlists().RemoveSongUndoable(SongPath(2)));
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "S0", "S2", "S3"}));
+    ASSERT_EQ(SongPath(Playlists().GetCurrentIndex()), s2);
+    EXPECT_EQ(Playlists().GetCurrentSongIndex(), 1);
+    EXPECT_NE(Playlists().GetCurrentSongLabel().second.find("S2"), std::string::npos)
+        << Playlists().GetCurrentSongLabel().second;
+}
+
 TEST_F(PlaylistEdit, RemovingSongsAndPlaylists)
 {
     MakePlaylists({{"One", "Two", "Three"}, {"Four"}, {"Five"}});

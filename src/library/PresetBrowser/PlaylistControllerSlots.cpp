@@ -242,8 +242,9 @@ void PlaylistController::RefreshViews()
     Reload();
     for (const PlaylistRow& row : mPlaylists)
         WritePlaylistSlots(row.mIndex);
-    if (mPlaylistComponent)
-        mPlaylistComponent->RebuildItems();
+    // Read once more: the entries then carry the slots just written, which the current song's
+    // label and a rename of it count by.
+    Reload();
 }
 
 int32_t PlaylistController::GetNextSongPosition(int32_t inPlaylistIndex)
