@@ -989,6 +989,39 @@ TEST_F(DemoEditorDisplay, TheOverwriteQuestionIsAnsweredByAClickAndTheKnobsStayR
     mWindow->removeFromDesktop();
 }
 
+// Under a display: the name of a new MIDI config is typed into the save popup of the shipped
+// editor, and saved under that name.
+TEST_F(DemoEditorDisplay, TheNameOfANewMidiConfigIsTypedIntoTheSavePopup)
+{
+    ASSERT_TRUE(mController->LoadGUI(true)) << mController->GetUIBuilder(0).GetLastError();
+    JucedUIBuilder& builder = mController->GetUIBuilder(0);
+    ShowWindow();
+    ASSERT_NE(mPeer, nullptr);
+    auto* toolbar = dynamic_cast<NorvaneToolbarMidiConfig*>(builder.FindComponent("MIDI Config"));
+    ASSERT_NE(toolbar, nullptr);
+    SmartComponent* saveOk = builder.FindComponent("MidiConfig Save Buttons Ok");
+    SmartComponent* nameEditor = builder.FindComponent("Save MidiConfig Name Editor");
+    ASSERT_TRUE(saveOk && nameEditor);
+    juce::TextEditor* nameInput = nullptr;
+    for (juce::Component* child : nameEditor->getChildren())
+        if (auto* input = dynamic_cast<juce::TextEditor*>(child))
+            nameInput = input;
+    ASSERT_NE(nameInput, nullptr);
+
+    toolbar->HandleMenuChoice(NorvaneToolbarMidiConfig::kSaveItem);
+    ASSERT_TRUE(nameInput->isShowing());
+    Click(*nameInput);
+    const std::string typed = nameInput->getText().toStdString() + "Ab";
+    mPeer->handleKeyPress(juce::KeyPress(juce::KeyPress::endKey));
+    for (const char key : std::string("Ab"))
+        mPeer->handleKeyPress(juce::KeyPress(key, juce::ModifierKeys(), static_cast<juce::juce_wchar>(key)));
+    EXPECT_EQ(nameInput->getText().toStdString(), typed);
+    Click(*saveOk);
+    EXPECT_TRUE(mController->ConfigExists(typed)) << typed;
+    EXPECT_EQ(mController->GetCurrentConfigName(), typed);
+    mWindow->removeFromDesktop();
+}
+
 // Under a display: a right click on a knob of the shipped editor starts MIDI learn on it, and a
 // right click during learn opens the assignment dialog beside it.
 TEST_F(DemoEditorDisplay, ARightClickOnAKnobLearnsItAndOpensTheAssignmentDialog)
