@@ -236,6 +236,8 @@ MENU_SAVE_AS = 1
 MENU_RESIZE = 4
 MENU_ABOUT = 7
 RESIZE_ZOOM_OUT, RESIZE_ZOOM_IN, RESIZE_100, RESIZE_125, RESIZE_150, RESIZE_200 = range(6)
+# The MIDI toolbar's menu (NorvaneToolbarMidiConfig::BuildConfigMenu): its heading, then its entries.
+MIDI_MENU_SAVE = 1
 
 
 def expect_host_size(editor, size, what, timeout=5):
@@ -760,6 +762,31 @@ def scenario_rename_in_info(editor):
         shown = after
 
 
+def scenario_midi_config_save(editor):
+    """Save Current Config... of the MIDI toolbar: the dialog shows, its name field takes the typed
+    name, Return saves it, the toolbar shows it, and the next instance finds it in the user folder."""
+    name = "Scenario Stage"
+    panel = (560 + 40, 380 + 40, 480 - 80, 220 - 80)
+    toolbar = editor.layout_rect(1416, 62, 152, 44)
+    base = editor.settled("before-midi-save")
+    editor.choose([MIDI_MENU_SAVE], lambda: editor.click(1416 + 76, 62 + 22))
+    picture = editor.settled("midi-save")
+    expect_dialog(editor, picture, base, panel, "the Save MIDI Config dialog")
+    editor.click(560 + 24 + 216, 380 + 76 + 24)
+    editor.desk.press("Control_L", "a")
+    editor.desk.type(name)
+    editor.shot("midi-save-typed")
+    editor.desk.press("Return", settle=1.0)
+    after = editor.settled("midi-saved")
+    expect_no_dialog(editor, after, base, panel, "after saving, the dialog")
+    check(after.difference(base, toolbar) > 0.01, "the MIDI toolbar shows the old config name after the save")
+    # The configs are written when the instance goes.
+    editor.restart()
+    written = [p for p in editor.files_named("plugin.prefmidi.xml")
+               if name in open(p, encoding="utf-8", errors="replace").read()]
+    check(written, "no MIDI config named \"%s\" in the user folder after the instance ended" % name)
+
+
 # name: (function, hosts it runs in, pending[, the test host's extra arguments])
 SCENARIOS = {
     "page-sample": (page_scenario("sample", 532, 84), ("brisquel-host",), False),
@@ -792,6 +819,7 @@ SCENARIOS = {
     "delete-keys": (scenario_delete_keys, ("brisquel-host",), False),
     "tips-off": (scenario_tips_off, ("brisquel-host",), False),
     "rename-in-info": (scenario_rename_in_info, ("brisquel-host",), False),
+    "midi-config-save": (scenario_midi_config_save, ("brisquel-host",), False),
 }
 
 
