@@ -197,3 +197,28 @@ TEST_F(PlaylistTwoInstances, ASongTheOtherInstanceAddedSurvivesAMoveHere)
     EXPECT_EQ(playlisttest::EntryNames(Playlists()), (std::vector<std::string>{"#A", "One", "Two", "Three"}));
     EXPECT_EQ(NamesAfterRestart(), (std::vector<std::string>{"#A", "One", "Two", "Three"}));
 }
+
+// The other instance puts a song between two this one lists, above its current song, while this
+// one inserts a song higher up: the current song stays the one the user chose, not the other
+// instance's song that took its place in the list.
+TEST_F(PlaylistTwoInstances, TheCurrentSongStaysItsOwnWhenTheOtherInstanceAddedASongAboveIt)
+{
+    if (mRole == "insert")
+    {
+        const std::string other = playlisttest::AddLibraryPreset(*mBrowser, mStore, "Bank", "Other");
+        Playlists().InsertPresets({other}, 2, true);
+        ::_exit(playlisttest::EntryNames(Playlists()) == std::vector<std::string>{"#A", "One", "Other", "Two"} ? 0 : 1);
+    }
+    playlisttest::MakePlaylists(*mBrowser, mStore, {{"One", "Two"}});
+    ASSERT_TRUE(Playlists().SetCurrentIndex(2, false, true));
+    const std::string added = playlisttest::AddLibraryPreset(*mBrowser, mStore, "Bank", "New");
+    const pid_t child = testsupport::RunCurrentTestInChild(kRoleVariable, "insert|" + mStore);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(WaitForChild(child));
+
+    Playlists().InsertPresets({added}, 1, true);
+    const std::vector<std::string> names = playlisttest::EntryNames(Playlists());
+    ASSERT_EQ(names, (std::vector<std::string>{"#A", "New", "One", "Other", "Two"}));
+    ASSERT_GE(Playlists().GetCurrentIndex(), 0);
+    EXPECT_EQ(names[static_cast<size_t>(Playlists().GetCurrentIndex())], "Two");
+}

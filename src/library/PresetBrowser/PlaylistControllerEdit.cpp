@@ -615,6 +615,10 @@ int32_t PlaylistController::InsertSongCopies(const std::vector<std::string>& inP
         entry.mSong.mPath = full;
         mEntries.insert(mEntries.begin() + position, entry);
         ShiftHeaderIndexes(position, 1);
+        // The current song moves with the list now, before the merge places other instances' songs
+        // by where it is.
+        if (mCurrentIndex >= position)
+            ++mCurrentIndex;
         ++position;
         ++songs;
     }
@@ -726,8 +730,6 @@ void PlaylistController::InsertPresets(const std::vector<std::string>& inPaths, 
     int32_t inserted = 0;
     if (!AddSongs(inPaths, number, position, inserted))
         return;
-    if (mCurrentIndex >= position)
-        mCurrentIndex += inserted;
     if (inReload)
         Reload();
 }
@@ -757,12 +759,9 @@ void PlaylistController::AppendPresets(const std::vector<std::string>& inPaths, 
         return;
     const int32_t next = GetHeaderEntryIndex(place + 1);
     const int32_t position = next >= 0 ? next : static_cast<int32_t>(mEntries.size());
-    const int32_t currentPlaylist = GetPlaylistIndexOfEntry(mCurrentIndex);
     int32_t inserted = 0;
     if (!AddSongs(inPaths, inNumber, position, inserted))
         return;
-    if (place < currentPlaylist)
-        mCurrentIndex += inserted;
     if (inReload)
         Reload();
 }
