@@ -6,6 +6,7 @@
 #include "ControllerTestTools.h"
 #include "LogCapture.h"
 
+#include "MidiConfig/MidiAssignmentConfig.h"
 #include "Params/InstrumentParamDesc.h"
 #include "Params/ParamChangeOrigin.h"
 #include "Params/ParamIds.h"
@@ -70,6 +71,13 @@ public:
         return -1.0f;
     }
     uint32_t Mapped(const std::string& inMappingParam) { return Manager().GetMappedDestination(Id(inMappingParam), 0); }
+    // A hardware controller's CC on channel 1 as the host hands it over, and what it posted delivered.
+    void Move(int32_t inMidiCC, double inValue)
+    {
+        const uint32_t helper = Controller().GetDescProxy().GetFirstMIDICCHelperVstIndex() + static_cast<uint32_t>(inMidiCC);
+        EXPECT_EQ(Controller().setParamNormalized(helper, inValue), kResultOk);
+        mHost.Pump();
+    }
     // What the audio thread computes for a mappable's value.
     ParamMappingMgr::ParamValueList Compute(const std::string& inMappable, float inValue)
     {
@@ -94,6 +102,60 @@ float ValueIn(const ParamMappingMgr::ParamValueList& inList, uint32_t inId)
 }
 
 } // namespace
+
+// A hardware controller learnt on a macro moves what the macro drives, in the jump mode and once the
+// pick-up mode has caught the macro: the position it shows before (a ghost) is no change of the
+// macro, neither for the destinations nor for what the audio thread computes from the macro.
+TEST(MappingPages, AControllerOnAMacroMovesItsDestinations)
+{
+    struct Case
+    {
+        const char* mMode;
+        int32_t mTakeover;
+        std::vector<double> mMoves;
+    };
+    const Case cases[] = {{"jump", Norvane::JuceNorvaneLib::kTakeoverNone, {0.9}},
+                          {"pick-up", Norvane::JuceNorvaneLib::kTakeoverHook, {0.45, 0.55, 0.9}}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mMode);
+        Pages pages;
+        ParamMappingMgr& manager = pages.Manager();
+        manager.AssignMapping(pages.Id("Macro1"), pages.Id("Brightness"), 0);
+        manager.AssignMapping(pages.Id("Macro2"), pages.Id("Brightness"), 0);
+        pages.Set("Macro1", 0.5f);
+        pages.Set("Macro2", 0.0f);
+        pages.Set("Macro1_Amount1", 1.0f, ParamChangeOrigin::kProgram);
+        pages.Set("Macro2_Amount1", 0.75f, ParamChangeOrigin::kProgram);
+        pages.Set("Brightness", 0.3f);
+        Norvane::JuceNorvaneLib::IMidiAssignmentManager& midi = pages.Controller();
+        ASSERT_TRUE(midi.SetMIDICCAssigned(static_cast<int32_t>(pages.Id("Macro1")), 74, 0, false));
+        Norvane::JuceNorvaneLib::MidiAssignmentConfig config = pages.Controller().GetCurrentConfig(false);
+        config.SetName("Live");
+        config.mEntries[74].mTakeover = test.mTakeover;
+        pages.Controller().SaveConfig("Live", config, false);
+        pages.Controller().SetCurrentConfig("Live");
+
+        // A knob far from the macro in pick-up only shows where it is.
+        const float macro2Before = ValueIn(pages.Compute("Macro2", 1.0f), pages.Id("Brightness"));
+        pages.Move(74, 0.1);
+        if (test.mTakeover == Norvane::JuceNorvaneLib::kTakeoverHook)
+        {
+            EXPECT_FLOAT_EQ(pages.Value("Macro1"), 0.5f);
+            EXPECT_NEAR(pages.Value("Brightness"), 0.3f, 1e-6);
+            EXPECT_NEAR(ValueIn(pages.Compute("Macro2", 1.0f), pages.Id("Brightness")), macro2Before, 1e-6);
+        }
+        else
+            pages.Move(74, 0.5); // jump: back where the macro was
+
+        const float expected = ValueIn(pages.Compute("Macro1", 0.9f), pages.Id("Brightness"));
+        ASSERT_GT(expected, 0.31f);
+        for (double value : test.mMoves)
+            pages.Move(74, value);
+        EXPECT_NEAR(pages.Value("Macro1"), 0.9f, 1e-6);
+        EXPECT_NEAR(pages.Value("Brightness"), expected, 1e-6);
+    }
+}
 
 // The product declares none of the mapping editor's reserved parameters: the pages still start,
 // and two macros on one destination follow clamp(base + sum 2 (amount - 0.5) source, 0, 1) on the

@@ -492,6 +492,11 @@ void ParamMappingMgr::OnMappableChanged(uint32_t inMappable, float inValue, uint
 {
     // Reached from every change of a mappable, inside the host's and the message loop's calls:
     // nothing may escape from here.
+    // A hardware controller's position shown before it takes the mappable over (a ghost) is no
+    // value of the mappable: neither the audio thread's snapshot nor the last applied value may
+    // take it, or the take-over that follows with the same value would move nothing.
+    if (inOrigin == ParamChangeOrigin::kMidiGhost)
+        return;
     try
     {
         RefreshSnapshotValue(inMappable, inValue);
