@@ -255,6 +255,8 @@ TEST_F(PianoRollTest, DragsReshapeAndMoveNotesOnRelease)
          PianoRoll::EditMode::ResizeEnd, {{38, 5}, {55, 5}}, kLeft, {0, 0, 4, 0, 0, 0, 0, 0}},
         {"end dragged past the grid stops at the last step", {{2, 1.0f}}, {28, 5}, PianoRoll::EditMode::ResizeEnd,
          {{28, 5}, {79, 5}, {95, 5}}, kLeft, {0, 0, 6, 0, 0, 0, 0, 0}},
+        {"a two-step note's end dragged past the grid stops at the last step", {{2, 2.0f}}, {38, 5},
+         PianoRoll::EditMode::ResizeEnd, {{38, 5}, {95, 5}}, kLeft, {0, 0, 6, 0, 0, 0, 0, 0}},
         {"moved three steps right", {{2, 2.0f}}, {25, 7}, PianoRoll::EditMode::Move, {{25, 7}, {55, 7}}, kLeft,
          {0, 0, 0, 0, 0, 2, 0, 0}},
         {"a move past the end stops at the last step", {{2, 2.0f}}, {25, 7}, PianoRoll::EditMode::Move,

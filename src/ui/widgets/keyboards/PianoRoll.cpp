@@ -750,7 +750,10 @@ void PianoRoll::mouseDrag(const juce::MouseEvent& inEvent)
                 mCurrentLength = std::max(mStartingLength - static_cast<float>(mStepOffset), 1.0f);
                 break;
             case EditMode::ResizeEnd:
-                mEndOffset = std::min(current.mStep - startLength - mPressed.mStep + 1, mSteps - mPressed.mStep - 1);
+                // The end stops at the last step whatever the note's length: a longer limit gave an
+                // end past the grid, which the release refused, and the resize was lost.
+                mEndOffset = std::min(current.mStep - startLength - mPressed.mStep + 1,
+                                      mSteps - (mPressed.mStep + startLength));
                 mCurrentLength = std::max(mStartingLength + static_cast<float>(mEndOffset), 1.0f);
                 break;
             case EditMode::Move:
