@@ -266,6 +266,8 @@ TEST(EnvelopeMixer, DragsStopAtTheSquareAndWriteCornerWeightsThatSumToOne)
         for (int corner = 0; corner < 4; ++corner)
         {
             EXPECT_FLOAT_EQ(rig.Param(11 + corner).mValue, c.mWeights[static_cast<size_t>(corner)]) << corner;
+            // The weights move inside one gesture each, as the point does.
+            EXPECT_EQ(rig.Param(11 + corner).mGestures, kOneGesture) << corner;
             sum += rig.Param(11 + corner).mValue;
         }
         EXPECT_FLOAT_EQ(sum, 1.0f);

@@ -152,6 +152,15 @@ std::vector<size_t> EnvelopeMixer::PositionsOf(int inSelected) const
     return {x, x + 1};
 }
 
+std::vector<size_t> EnvelopeMixer::GesturePositionsOf(int inSelected) const
+{
+    std::vector<size_t> positions = PositionsOf(inSelected);
+    if (mAttributes.mComputeCoeff)
+        for (size_t corner = 0; corner < 4; ++corner)
+            positions.push_back(kFirstWeight + corner);
+    return positions;
+}
+
 void EnvelopeMixer::UpdateViewFromModel(int32_t /*inParamId*/)
 {
     ReadPoints();
@@ -200,7 +209,7 @@ void EnvelopeMixer::mouseDown(const juce::MouseEvent& inEvent)
         mSelected = nearest < 0 ? -1 : nearest + 1;
         if (mSelected > 0)
         {
-            PointEditing::BeginEdits(*this, PositionsOf(mSelected));
+            PointEditing::BeginEdits(*this, GesturePositionsOf(mSelected));
             mStart = mPoints[static_cast<size_t>(nearest)];
             const bool fine = inEvent.mods.isCtrlDown() || inEvent.mods.isRightButtonDown();
             mPrecision = fine ? mAttributes.mMousePrecisionFinetune : mAttributes.mMousePrecision;
@@ -245,7 +254,7 @@ void EnvelopeMixer::mouseUp(const juce::MouseEvent& inEvent)
     Guard("mouseUp", [&] {
         mPress = {};
         if (mSelected > 0)
-            PointEditing::EndEdits(*this, PositionsOf(mSelected));
+            PointEditing::EndEdits(*this, GesturePositionsOf(mSelected));
         mSelected = -1;
         repaint();
     });

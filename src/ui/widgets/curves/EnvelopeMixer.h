@@ -76,6 +76,9 @@ private:
     void ReadPoints();
     void TakeImageFraction();
     std::vector<size_t> PositionsOf(int inSelected) const;
+    // The parameters a drag of the point writes: its two positions, and the corner weights with
+    // "compute-coeff". A gesture opens and closes on all of them.
+    std::vector<size_t> GesturePositionsOf(int inSelected) const;
 
     EnvelopeMixerAttribute mAttributes;
     int32_t mPrecision = -1;
