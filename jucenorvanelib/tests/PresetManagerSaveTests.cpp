@@ -160,6 +160,39 @@ TEST_F(ManagerSaves, FactoryPresetsOfAnArchiveNeverReplaceTheUsersOwn)
     EXPECT_FLOAT_EQ(read.mFloatMap["Gain"], 0.2f);
 }
 
+// A preset file that was a playlist's song copy (a song file picked for import) goes into the user
+// bank it is given, with a current song or none, and never over the current song's own file.
+TEST_F(ManagerSaves, AnImportedSongCopyLandsInItsBankNotOverTheCurrentSong)
+{
+    PlaylistController& playlists = mBrowser->GetPlaylistController();
+    const std::string song = mPresets + "/Playlists/Set/Song";
+    PresetData current = Preset("Bank", "Song preset", 0.4f);
+    current.mId.mPlaylistPreset = 1;
+    fs::create_directories(mPresets + "/Playlists/Set");
+    ASSERT_TRUE(current.SaveToFileFromFullPath(song));
+    for (const bool withSong : {true, false})
+    {
+        SCOPED_TRACE(withSong ? "a current song" : "no current song");
+        PlaylistEntry entry;
+        entry.mSong = {0, song, "Song"};
+        playlists.mEntries = {entry};
+        if (withSong)
+            ASSERT_TRUE(playlists.SetCurrentIndex(0, false, true));
+        else
+            playlists.mEntries.clear();
+
+        std::vector<PresetData> presets = {Preset("Imports", withSong ? "Downloaded" : "Other", 0.8f)};
+        presets[0].mId.mPlaylistPreset = 1;
+        mManager.AddPresetsToDataBase(presets, false);
+        PresetData read;
+        ASSERT_TRUE(PresetData::ReadPresetFile(song, read, true, true));
+        EXPECT_FLOAT_EQ(read.mFloatMap["Gain"], 0.4f) << "the song keeps its own sound";
+        ASSERT_TRUE(PresetData::ReadPresetFile(UserPath("Imports", presets[0].mId.mName), read, true, true));
+        EXPECT_FLOAT_EQ(read.mFloatMap["Gain"], 0.8f);
+        EXPECT_EQ(read.mId.mPlaylistPreset, 0);
+    }
+}
+
 // Names that become path components: "." , ".." and separators are refused, an apostrophe is an
 // ordinary character; nothing lands outside the presets folder.
 TEST_F(ManagerSaves, NamesThatCannotBeFileNamesAreRefused)

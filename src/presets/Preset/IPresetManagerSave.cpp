@@ -214,6 +214,9 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bo
         if (taken(id))
             id.mName = MakeUniquePresetName(id.mName);
         id.mIsFactory = false;
+        // An imported preset is the user's, even when its file was a playlist's song copy: saved as
+        // one, it would replace the current song's file instead of landing in its bank.
+        id.mPlaylistPreset = 0;
         // The bank and the name become folder and file names under the presets folder.
         if (!IsValidPresetPathComponent(id.mPackName) || !IsValidPresetPathComponent(id.mName))
         {
