@@ -236,6 +236,23 @@ TEST(MidiConfigManager, AssignKeepsOtherAssignmentsAndUnassignRemovesOnlyTheFirs
     EXPECT_EQ(channel, -1);
 }
 
+// "Currently Used" deleted while it is current (the last config): the next learnt controller makes
+// it again, instead of going to a config of no name that no lookup reads.
+TEST(MidiConfigManager, AnEditAfterCurrentlyUsedWasDeletedMakesItAgain)
+{
+    MidiConfigManager manager;
+    manager.SaveConfig("Live", MakeConfig("Live", 11, 1, 0), false);
+    manager.SetCurrentConfig("Live");
+    ControllerAssign(manager, 7, 21, 0);
+    ASSERT_EQ(manager.GetCurrentConfigName(), "Currently Used");
+    manager.DeleteConfig("Currently Used");
+
+    ControllerAssign(manager, 8, 22, 0);
+    EXPECT_EQ(manager.GetCurrentConfigName(), "Currently Used");
+    EXPECT_EQ(ParamAt(manager.GetCurrentConfig(false), 22, 0), 8);
+    EXPECT_EQ(manager.GetConfigNames(), (std::vector<std::string>{"Live", "Currently Used"}));
+}
+
 TEST(MidiConfigManager, SelectingDeletingAndReplacingConfigs)
 {
     MidiConfigManager manager;

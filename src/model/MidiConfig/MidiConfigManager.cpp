@@ -409,7 +409,10 @@ int32_t MidiConfigManager::FindConfigIndex(const std::string& inName, const Conf
 
 void MidiConfigManager::SwitchToCurrentlyUsedConfig(bool inIsController)
 {
-    if (inIsController || mCurrentUserConfigName == kMidiConfigCurrentlyUsedName)
+    // The name alone is not enough: after "Currently Used" was deleted while current, it names no
+    // config, and an edit would go to a config of no name.
+    if (inIsController || (mCurrentUserConfigName == kMidiConfigCurrentlyUsedName &&
+                           FindConfigIndex(kMidiConfigCurrentlyUsedName, mUserConfigs) >= 0))
         return;
     MidiAssignmentConfig copy = GetCurrentConfig(false);
     copy.SetName(kMidiConfigCurrentlyUsedName);
