@@ -1,5 +1,6 @@
 // The edit controller with the product's controllers file: the hardware controller chosen, the
 // frames its parameters send and the text of the hardware display.
+#include "ComponentTestTools.h"
 #include "ControllerTestTools.h"
 
 #include "LogCapture.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace ControllerTests;
 using Steinberg::kResultOk;
@@ -272,4 +276,35 @@ TEST(HardwareDisplayText, TwoLinesForTheHardwareBrowser)
     };
     for (const Case& test : cases)
         EXPECT_EQ(OutputHWDisplay::FormatTwoLines(test.mTitle, test.mValue), test.mText) << test.mTitle;
+}
+
+// A host that restores its project on a thread of its own: the stored controller's output is opened
+// again, and its first frames sent, on the message thread, where every other frame goes and where
+// the output is used meanwhile.
+TEST_F(ControllerHardwareOutput, AStateRestoredOnAnotherThreadOpensTheOutputOnTheMessageThread)
+{
+    const std::vector<char> state = ComponentTests::GetStateBytes(*mController);
+    mDevices->Clear();
+    const int opensBefore = static_cast<int>(mDevices->OpenedDevices().size());
+    std::atomic<bool> done{false};
+    Steinberg::tresult result = Steinberg::kResultFalse;
+    std::thread host([&] {
+        result = ComponentTests::SetStateBytes(*mController, state);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+    {
+        mHost.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host.join();
+    mHost.Pump();
+    EXPECT_EQ(result, kResultOk);
+    EXPECT_GT(static_cast<int>(mDevices->OpenedDevices().size()), opensBefore) << "the output was opened again";
+    const auto frames = mDevices->SentFrames();
+    ASSERT_FALSE(frames.empty());
+    for (const auto& frame : frames)
+        EXPECT_EQ(frame.mThread, std::this_thread::get_id());
+    EXPECT_EQ(mController->GetOutputMidiManager().GetSelectedControllerName(), "Keydesk 49");
 }

@@ -241,16 +241,24 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
         // Both lookups throw for an instrument without these parameters.
         ParamInterface* nameParam = GetReservedStateParam(ReservedStateParamIndex("MidiControllerName"), 0);
         ParamInterface* controllerParam = GetReservedStateParam(ReservedStateParamIndex("MIDI Controller"), 0);
-        std::string name;
-        if (nameParam)
-            GetInternalStringValue(nameParam->GetId(), name);
-        name = name.substr(0, name.find('\0'));
-        LoadControllerConfigs(name);
-        mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.FindController(name), -1);
-        NLOG("state", kLogNotice, "Reset the midi controller config to ", name, " for state except for standalone");
-        float value = 0.0f;
-        if (controllerParam && FindItemValue(controllerParam->GetId(), name, value))
-            SetParamValue(controllerParam->GetId(), value);
+        const uint32_t nameId = nameParam ? nameParam->GetId() : kNoParamId;
+        const uint32_t controllerId = controllerParam ? controllerParam->GetId() : kNoParamId;
+        // The output is opened, its first frames sent and the configs changed on the message thread,
+        // where the output is in use: a host restoring on a thread of its own would otherwise close
+        // it under a frame being sent. Queued after the preset's apply, the name read is the
+        // restored one.
+        RunOnMessageThread([this, nameId, controllerId] {
+            std::string name;
+            if (nameId != kNoParamId)
+                GetInternalStringValue(nameId, name);
+            name = name.substr(0, name.find('\0'));
+            LoadControllerConfigs(name);
+            mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.FindController(name), -1);
+            NLOG("state", kLogNotice, "Reset the midi controller config to ", name, " for state except for standalone");
+            float value = 0.0f;
+            if (controllerId != kNoParamId && FindItemValue(controllerId, name, value))
+                SetParamValue(controllerId, value);
+        });
     }
 
     SelectCurrentPresetInBrowser();
