@@ -146,6 +146,20 @@ struct Rig
                 id = entry.mId;
         mOnResult(id);
     }
+    // Presses one entry at a fraction of its width and releases on another: the menu returns the
+    // id of the entry released on.
+    void PressThenChoose(const std::string& inPressed, float inAt, const std::string& inChosen)
+    {
+        Click();
+        ui::LocalPresetPopupItem* item = Item(inPressed);
+        ASSERT_NE(item, nullptr) << inPressed;
+        item->setSize(200, 20);
+        item->mouseDown(uitest::EventAt(*item, 200.0f * inAt, 10.0f));
+        for (const MenuEntry& entry : Entries())
+            if (entry.mText == inChosen)
+                return mOnResult(entry.mId);
+        ADD_FAILURE() << "no entry " << inChosen;
+    }
     void ChooseItem(const std::string& inText)
     {
         Click();
@@ -259,6 +273,13 @@ TEST(LocalPresetBrowser, TheDeleteMarkAsksAndRemovesThatPresetOnly)
     rig.AddPreset(rig.UserFolder() + "Aaa.eqp", 0.5f);
     popuptest::Answer(*rig.mPopup, 0);
     EXPECT_FALSE(fs::exists(rig.UserFolder() + "Mine.eqp"));
+    EXPECT_TRUE(fs::exists(rig.UserFolder() + "Aaa.eqp"));
+    EXPECT_TRUE(fs::exists(rig.UserFolder() + "Other.eqp"));
+
+    // A press on a delete mark released on another entry asks to delete neither: that entry loads.
+    rig.PressThenChoose("Other", 0.95f, "Aaa");
+    EXPECT_FALSE(rig.PopupShown());
+    EXPECT_FLOAT_EQ(rig.mBank.mParams[1].mValue, 0.5f);
     EXPECT_TRUE(fs::exists(rig.UserFolder() + "Aaa.eqp"));
     EXPECT_TRUE(fs::exists(rig.UserFolder() + "Other.eqp"));
 

@@ -47,9 +47,9 @@ juce::Colour Lightened(juce::Colour inColour)
 
 // ---- The popup entries ---------------------------------------------------------------------------
 
-LocalPresetPopupItem::LocalPresetPopupItem(const std::string& inText, bool inDeletable, bool inCurrent,
+LocalPresetPopupItem::LocalPresetPopupItem(int inId, const std::string& inText, bool inDeletable, bool inCurrent,
                                            LocalPresetPopup& ioHolder)
-    : juce::PopupMenu::CustomComponent(true), mText(inText), mDeletable(inDeletable), mCurrent(inCurrent),
+    : juce::PopupMenu::CustomComponent(true), mId(inId), mText(inText), mDeletable(inDeletable), mCurrent(inCurrent),
       mHolder(ioHolder)
 {
     setName(inText);
@@ -94,7 +94,7 @@ void LocalPresetPopupItem::paint(juce::Graphics& g)
 void LocalPresetPopupItem::mouseDown(const juce::MouseEvent& inEvent)
 {
     if (IsOnDeleteMark(inEvent.position.x))
-        mHolder.mDeleteRequested = true;
+        mHolder.mDeleteRequestedId = mId;
     juce::PopupMenu::CustomComponent::mouseDown(inEvent);
 }
 
@@ -260,7 +260,7 @@ void LocalPresetComboboxBrowser::OnPresetNameChanged(uint64_t inTarget, const st
 void LocalPresetComboboxBrowser::AddPopupItem(LocalPresetPopup& ioHolder, int inId, const std::string& inText,
                                               bool inDeletable, bool inCurrent)
 {
-    auto item = std::make_unique<LocalPresetPopupItem>(inText, inDeletable, inCurrent, ioHolder);
+    auto item = std::make_unique<LocalPresetPopupItem>(inId, inText, inDeletable, inCurrent, ioHolder);
     ioHolder.mEntries.push_back(item.get());
     int width = 0;
     int height = 0;
@@ -371,8 +371,8 @@ void LocalPresetComboboxBrowser::OpenMenu()
                   const auto browser = self.lock();
                   if (!browser || !*browser)
                       return;
-                  const bool deleteRequested = holder->mDeleteRequested;
-                  holder->mDeleteRequested = false;
+                  const bool deleteRequested = holder->mDeleteRequestedId == inResult;
+                  holder->mDeleteRequestedId = 0;
                   try
                   {
                       if (inResult == save || inResult == saveAs || inResult == custom)

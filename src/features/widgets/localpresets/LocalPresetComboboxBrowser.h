@@ -29,7 +29,7 @@ struct LocalPresetPopup;
 class LocalPresetPopupItem : public juce::PopupMenu::CustomComponent
 {
 public:
-    LocalPresetPopupItem(const std::string& inText, bool inDeletable, bool inCurrent, LocalPresetPopup& ioHolder);
+    LocalPresetPopupItem(int inId, const std::string& inText, bool inDeletable, bool inCurrent, LocalPresetPopup& ioHolder);
     void getIdealSize(int& outWidth, int& outHeight) override;
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& inEvent) override;
@@ -40,6 +40,7 @@ public:
     const std::string& GetText() const { return mText; }
 
 private:
+    int mId;
     std::string mText;
     bool mDeletable;
     bool mCurrent;
@@ -51,7 +52,9 @@ struct LocalPresetPopup
 {
     juce::PopupMenu mMenu;
     std::vector<LocalPresetPopupItem*> mEntries; // owned by the menu
-    bool mDeleteRequested = false;
+    // The menu id of the entry whose delete mark was pressed (0: none): the menu's result is a
+    // deletion only when it is that entry, not one the press was released on.
+    int mDeleteRequestedId = 0;
     juce::Font mFont;
     juce::Colour mHoverColour;
     juce::Colour mTextColour;
