@@ -379,6 +379,18 @@ TEST(BrowsableVelocity, TheDeleteMarkDeletesOnlyThatUserFileAndReopensTheMenu)
     EXPECT_TRUE(fs::exists(panel.mUser / "Warm.vel"));
     EXPECT_EQ(panel.mPanel->GetCurrentProfileName(), "Warm");
     EXPECT_EQ(panel.mMenusShown, 3);
+
+    // A press on one profile's mark released on another deletes neither: the other one loads.
+    WriteFile(panel.mUser / "Zest.vel", curve);
+    panel.ClickList();
+    ASSERT_EQ(panel.Items(), "Soft Warm(u)* Zest(u) ");
+    ui::VelocityCurvePopupItem* pressed = panel.mPanel->GetOpenMenu()->GetItem(2);
+    pressed->setSize(200, 52);
+    pressed->mouseDown(uitest::EventAt(*pressed, 195.0f, 20.0f, juce::ModifierKeys::leftButtonModifier));
+    panel.Choose(3);
+    EXPECT_TRUE(fs::exists(panel.mUser / "Warm.vel"));
+    EXPECT_TRUE(fs::exists(panel.mUser / "Zest.vel"));
+    EXPECT_EQ(panel.mPanel->GetCurrentProfileName(), "Zest");
 }
 
 } // namespace

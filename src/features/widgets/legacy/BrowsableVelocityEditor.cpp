@@ -101,7 +101,7 @@ void VelocityCurvePopupItem::PaintBackground(juce::Graphics& g)
 void VelocityCurvePopupItem::mouseDown(const juce::MouseEvent& inEvent)
 {
     if (mIsUser && static_cast<float>(juce::roundToInt(inEvent.position.x)) > static_cast<float>(getWidth()) * 0.93f)
-        mOwner->mDeleteRequested = true;
+        mOwner->mDeleteRequested = this;
 }
 
 // ---- VelocityCurvePopupMenu ----
@@ -291,11 +291,12 @@ void BrowsableVelocityEditor::OnMenuResult(int inResult)
 {
     if (!mMenu)
         return;
-    if (mMenu->mDeleteRequested)
+    const VelocityCurvePopupItem* pressedMark = mMenu->mDeleteRequested;
+    mMenu->mDeleteRequested = nullptr;
+    if (pressedMark != nullptr && pressedMark == mMenu->GetItem(inResult))
     {
         // The mark of a user profile: that file goes, and the menu opens again without it.
-        mMenu->mDeleteRequested = false;
-        const VelocityCurvePopupItem* item = mMenu->GetItem(inResult);
+        const VelocityCurvePopupItem* item = pressedMark;
         const size_t index = static_cast<size_t>(inResult - 1);
         if (item != nullptr && item->IsUser() && index < mProfileList.size() && mProfileList[index].mIsUser &&
             mProfileList[index].mName == item->getName().toStdString())

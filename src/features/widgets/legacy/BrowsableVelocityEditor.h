@@ -59,7 +59,9 @@ public:
 
     const std::vector<std::unique_ptr<VelocityCurvePopupItem>>& GetItems() const { return mItems; }
     VelocityCurvePopupItem* GetItem(int inId) const;
-    bool mDeleteRequested = false;
+    // The item whose delete mark was pressed: the menu's result deletes only when it is that item,
+    // not another one the press was released on.
+    const VelocityCurvePopupItem* mDeleteRequested = nullptr;
 
 private:
     void AddSaveAs();
