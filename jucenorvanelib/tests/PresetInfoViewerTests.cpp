@@ -269,6 +269,28 @@ TEST_F(InfoViewerTest, ASelectionAcrossBanksSavesItsSharedFieldsAndKeepsTheBanks
     }
 }
 
+// Presets selected together of which only some are favourites show the star off: a save of their
+// shared fields keeps each one's favourite as it was.
+TEST_F(InfoViewerTest, ASelectionOfMixedFavouritesSavesItsFieldsAndKeepsEachFavourite)
+{
+    std::string alpha;
+    ASSERT_EQ(mBrowser->GetDatabase().QueryText("SELECT key_id FROM Preset_Id WHERE name = 'Alpha'", {}, alpha), 0);
+    ASSERT_TRUE(mBrowser->SetFavorites({alpha}, true));
+    mBrowser->RefreshResults();
+    Show({"Alpha", "Beta"});
+    mViewer->GetSoundDesignerEditor()->SetText("Bob");
+    ASSERT_TRUE(mViewer->SaveInfo()) << Shown();
+    for (const auto& [name, favourite] : {std::pair<std::string, std::string>{"Alpha", "1"}, {"Beta", "0"}})
+    {
+        std::string stored;
+        ASSERT_EQ(mBrowser->GetDatabase().QueryText("SELECT favorite FROM Preset_Id WHERE name = ?", {name}, stored), 0);
+        EXPECT_EQ(stored, favourite) << name;
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(PathOf(name, "My Bank"), preset, true, false)) << name;
+        EXPECT_EQ(preset.mId.mSoundDesigner, "Bob") << name;
+    }
+}
+
 TEST_F(InfoViewerTest, AnEditIsSavedRenamedAndMovedAndARefusalChangesNothing)
 {
     Show({"Alpha"});

@@ -659,6 +659,10 @@ bool PresetInfoViewer::SaveInfo()
                       Field::kPackKey, Field::kSoundDesigner})
         if (shown.IsMixed(field) && fields[static_cast<std::size_t>(field)].empty())
             edits.mMixed |= 1u << field;
+    // The star of presets that are not all favourites shows off; a click on it sets them all at
+    // once. A save keeps each one's own.
+    if (shown.IsMixed(Field::kFavorite))
+        edits.mMixed |= 1u << Field::kFavorite;
 
     PresetDataId target;
     target.mName = fields[Field::kName];

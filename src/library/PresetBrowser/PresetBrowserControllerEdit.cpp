@@ -474,9 +474,9 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
     Database& database = GetDatabase();
 
     std::vector<std::string> row;
-    database.execute("SELECT file_path, sound_designer FROM Preset_Id WHERE key_id = ?", {SqlValue(inKey)},
+    database.execute("SELECT file_path, sound_designer, favorite FROM Preset_Id WHERE key_id = ?", {SqlValue(inKey)},
                      &AppendRowTexts, &row);
-    if (row.size() != 2)
+    if (row.size() != 3)
     {
         NLOG(kPresetCategory, kLogError, NLOG_LOCATION, "Preset not found in DB. key_id=", inKey);
         return false;
@@ -715,7 +715,10 @@ bool PresetBrowserController::updatePreset(const SelectedPresetInfo& inEdits, co
         Transaction transaction(database);
         if (transaction.IsOpen())
         {
-            UpdatePresetRow(inKey, designerKey, inEdits.mFields[Field::kFavorite] == "1",
+            // A favourite left mixed stays as the row has it.
+            const bool favourite =
+                inEdits.IsMixed(Field::kFavorite) ? row[2] == "1" : inEdits.mFields[Field::kFavorite] == "1";
+            UpdatePresetRow(inKey, designerKey, favourite,
                             inEdits.mFields[Field::kComment], time, std::to_string(id.mMode),
                             inEdits.mFields[Field::kTypeKey], inEdits.mFields[Field::kPackKey], std::string(), name,
                             newPath, inApplyComment, hidden, 0, 0, -1, -1, {}, false);
