@@ -349,6 +349,30 @@ TEST_F(PresetImportExport, FilesThatWouldLandOutsideTheTargetAreRefusedAndLogged
     EXPECT_TRUE(log.HasError(kSource, kImport, "Additional file: bare has an empty parent directory"));
 }
 
+// A file of the archive that lands where the user already has a file of other contents (one that
+// no sample record of the preset placed elsewhere) leaves the user's file as it is; a file of the
+// same contents, or a new one, is written.
+TEST_F(PresetImportExport, AnArchiveFileNeverReplacesADifferentFileOfTheUser)
+{
+    fs::create_directories(mTarget + "/User");
+    {
+        std::ofstream(mTarget + "/User/body.wav", std::ios::binary) << "mine";
+        std::ofstream(mTarget + "/User/same.wav", std::ios::binary) << "same";
+    }
+    WriteZip(mArchive, {{"Brisquel\\User\\Pack\\One",
+                         PresetEntry(MakePreset("Pack", "One"),
+                                     {{L"User/body.wav", "theirs"}, {L"User/same.wav", "same"}, {L"User/new.wav", "new"}})}});
+    LogLines log;
+    std::vector<PresetData> imported;
+    SPlaylists playlists;
+    ASSERT_TRUE(Import(Wide(mArchive), imported, playlists, [](PresetData&, std::vector<FileToImport>&) {}, Wide(mTarget)));
+    EXPECT_EQ(imported.size(), 1u);
+    EXPECT_EQ(ReadBytes(mTarget + "/User/body.wav"), "mine");
+    EXPECT_EQ(ReadBytes(mTarget + "/User/same.wav"), "same");
+    EXPECT_EQ(ReadBytes(mTarget + "/User/new.wav"), "new");
+    EXPECT_TRUE(log.HasError(kSource, kImport, "Kept the existing file of other contents: " + mTarget + "/User/body.wav"));
+}
+
 TEST_F(PresetImportExport, PresetNamesThatCannotBeFileNamesAreRefused)
 {
     PresetData slash = MakePreset("Pack", "a/b");

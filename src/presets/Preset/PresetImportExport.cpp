@@ -20,6 +20,19 @@ namespace Norvane::JuceNorvaneLib {
 
 namespace {
 
+// Whether the file holds exactly these bytes.
+bool SameFileContent(const fs::path& inPath, const std::string& inContent)
+{
+    std::error_code error;
+    const auto size = fs::file_size(inPath, error);
+    if (error || size != inContent.size())
+        return false;
+    std::ifstream stream(inPath, std::ios::binary);
+    std::string bytes(inContent.size(), '\0');
+    return stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) && bytes == inContent;
+}
+
+
 const char* const kCategory = "preset";
 constexpr std::streamsize kReadChunk = 8192;
 
@@ -315,6 +328,15 @@ bool Import(const std::wstring& inArchivePath, std::vector<PresetData>& ioPreset
                 {
                     NLOG(kCategory, kLogError, NLOG_LOCATION, "Refused additional file outside the import folder ",
                          targetFolder.string(), " : ", filePath);
+                    continue;
+                }
+                // A file already there with other contents is the user's: the preset's own sample
+                // files are placed beside it under free names, so only a file no record claims
+                // could land on it, and it never replaces what the user has.
+                if (fs::is_regular_file(destination, error) && !SameFileContent(destination, file.mContent))
+                {
+                    NLOG(kCategory, kLogError, NLOG_LOCATION, "Kept the existing file of other contents: ",
+                         destination.generic_string());
                     continue;
                 }
                 std::string reason;
