@@ -362,21 +362,32 @@ TEST_F(PresetSearchInMemory, FollowsTheRowWritersWithoutReadingEverythingAgain)
 // the file and counts the update up; the status poll has the columns read again.
 TEST_F(PresetSearchInMemory, AnotherProcessChangesAreReadAfterTheStatusPoll)
 {
-    sBrowser->timerCallback(0); // takes the current counter
-    ExpectSameOutcome("", false, 1, false, 2, false, "before");
+    // Another process's database update counts the counter up; a user's edit there (a favourite,
+    // a rename) commits without it.
+    const char* const cases[][2] = {
+        {"an update", "UPDATE Preset_Id SET name = 'From Another Process' WHERE key_id = 11; "
+                      "INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES ('UpdateCounter', '4242', '0')"},
+        {"an edit", "UPDATE Preset_Id SET name = 'Edited Elsewhere', favorite = 1 WHERE key_id = 12"},
+    };
+    for (const auto& [what, sql] : cases)
+    {
+        SCOPED_TRACE(what);
+        sBrowser->timerCallback(0); // takes the current status
+        ExpectSameOutcome("", false, 1, false, 2, false, "before");
 
-    SqliteEntryPoints& sqlite = SqliteEntryPoints::Get();
-    sqlite3* foreign = nullptr;
-    ASSERT_EQ(sqlite.mOpen(DatabasePath().c_str(), &foreign), SQLITE_OK);
-    sqlite.mBusyTimeout(foreign, 5000);
-    const char* const sql = "UPDATE Preset_Id SET name = 'From Another Process' WHERE key_id = 11; "
-                            "INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES ('UpdateCounter', '4242', '0')";
-    const int code = sqlite.mExec(foreign, sql, nullptr, nullptr, nullptr);
-    sqlite.mClose(foreign);
-    ASSERT_EQ(code, SQLITE_OK);
+        SqliteEntryPoints& sqlite = SqliteEntryPoints::Get();
+        sqlite3* foreign = nullptr;
+        ASSERT_EQ(sqlite.mOpen(DatabasePath().c_str(), &foreign), SQLITE_OK);
+        sqlite.mBusyTimeout(foreign, 5000);
+        const int code = sqlite.mExec(foreign, sql, nullptr, nullptr, nullptr);
+        sqlite.mClose(foreign);
+        ASSERT_EQ(code, SQLITE_OK);
 
-    sBrowser->timerCallback(0);
-    EXPECT_EQ(ExpectSameOutcome("another process", false, 1, false, 2, false, "after"), 1u);
+        sBrowser->timerCallback(0);
+        const std::string name = std::string(what) == "an update" ? "another process" : "edited elsewhere";
+        EXPECT_EQ(ExpectSameOutcome(name, false, 1, false, 2, false, "after"), 1u);
+        ExpectSameOutcome("", true, 1, false, 2, false, "favourites first");
+    }
 }
 
 // The typed text is taken as it is on both ways: "%" and "_" are no wildcards, and an apostrophe

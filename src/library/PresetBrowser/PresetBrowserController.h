@@ -752,6 +752,9 @@ private:
     std::condition_variable mUpdatePauseChanged;
     std::atomic<bool> mWaitingForOtherUpdate{false};
     std::string mLastUpdateCounter = "0";
+    // The database's data version as the last status poll read it on this connection: it changes
+    // with every commit of another connection, another process's included.
+    std::string mLastDataVersion;
     // The background update's own connection, used by every statement run on its thread.
     std::unique_ptr<Database> mUpdateConnection;
     std::atomic<std::thread::id> mUpdateThread{};

@@ -865,6 +865,17 @@ void PresetBrowserController::PollUpdateStatus()
     uint64_t timestamp = 0;
     const bool counterRead = ReadStatusRow(database, kStatusCounter, counter, timestamp) == 0;
     bool counterChanged = counterRead && counter != mLastUpdateCounter;
+    // An edit in another process (a favourite, a rename, a save or a deletion) commits without the
+    // counter: the data version tells it, and the browser's columns in memory are read again.
+    std::string dataVersion;
+    const bool versionRead = database.QueryText("PRAGMA data_version", dataVersion) == 0 && !dataVersion.empty();
+    // The first poll cannot tell what came between the columns' first read and itself.
+    const bool rowsChangedElsewhere = versionRead && dataVersion != mLastDataVersion;
+    if (versionRead)
+        mLastDataVersion = dataVersion;
+    if (rowsChangedElsewhere)
+        if (PresetSearchIndex* index = database.GetSearchIndex())
+            index->MarkAllChanged();
     bool otherEnded = false;
     if (mWaitingForOtherUpdate)
     {
