@@ -194,6 +194,20 @@ TEST_F(ConcertManager, SaveThenLoadBringsBackThePlaylistsAndTheirFileByteForByte
     EXPECT_FALSE(fs::exists(Projects() / "tmp_loadproject"));
 }
 
+// A concert loaded again (a revert) brings back its songs' files under the same paths: the song
+// that was current is not shown current any more, since the sound playing is not the restored one.
+TEST_F(ConcertManager, ALoadLeavesNoSongCurrentThatItsFilesReplaced)
+{
+    MakePlaylists({{"Gig", {"Intro", "Ballad"}}});
+    ASSERT_TRUE(Concerts().SaveProject("Spring"));
+    ASSERT_TRUE(Playlists().SetCurrentIndex(1, false, true));
+    ASSERT_EQ(Playlists().GetCurrentIndex(), 1);
+
+    ASSERT_TRUE(Concerts().LoadProject("Spring", true, true));
+    EXPECT_EQ(Playlists().GetCurrentIndex(), -1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"#Gig", "Intro", "Ballad"}));
+}
+
 TEST_F(ConcertManager, StartUpLoadsTheCurrentConcertWhenThePlaylistFileIsMissing)
 {
     MakePlaylists({{"Gig", {"Intro", "Ballad"}}});

@@ -13,6 +13,9 @@ PlaylistProjectResource::PlaylistProjectResource(PlaylistController& inPlaylists
 
 void PlaylistProjectResource::OnProjectLoaded()
 {
+    // The loaded concert's song files replace those of the same paths: a song found again by its
+    // path would stay current while the sound playing is the one from before the load.
+    mPlaylists.SetCurrentIndex(-1, true, true);
     mPlaylists.ReloadFromFile();
 }
 
