@@ -19,6 +19,7 @@
 #include "widgets/Button.h"
 #include "widgets/TextBox.h"
 
+#include <boost/any.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -424,6 +425,29 @@ TEST_F(ConcertViewsDisplay, AFailedSaveAsOrRenameKeepsTheOldNameCurrentAndSaysSo
         EXPECT_EQ(Concerts()->GetProjectNames(), (std::vector<std::string>{"Beta"})) << c.mWhat;
         EXPECT_EQ(Rows(), (std::vector<std::string>{"Concert 1 - Beta *"})) << c.mWhat;
     }
+}
+
+// The panel's Save, and the current concert's Revert, that fail tell the user, as every other
+// command does; nothing changes.
+TEST_F(ConcertViewsDisplay, AFailedSaveOrRevertSaysSo)
+{
+    ASSERT_TRUE(Concerts()->SaveProject("Beta"));
+    Concerts()->SetModified(true);
+    FailSaves();
+    DUI::SignalSlotEntry save;
+    ASSERT_TRUE(mPanel->GetSlot("SaveProject", save));
+    mPopup->setVisible(false);
+    boost::any_cast<std::function<void()>>(save.mValue)();
+    ASSERT_TRUE(PumpUntil([&] { return mPopup->isShowing(); }));
+    EXPECT_EQ(Shown(), "The concert \"Beta\" could not be saved.");
+    EXPECT_TRUE(Concerts()->IsModified());
+
+    std::ofstream(Concerts()->GetProjectFilePath("Beta"), std::ios::trunc) << "not a zip";
+    mPopup->setVisible(false);
+    mPanel->OnMenuResult(2);
+    ASSERT_TRUE(PumpUntil([&] { return mPopup->isShowing(); }));
+    EXPECT_EQ(Shown(), "The concert \"Beta\" could not be loaded.");
+    EXPECT_EQ(Concerts()->GetCurrentProjectName(), "Beta");
 }
 
 // A load from a row click and a confirmed delete that fail tell the user; the failed load leaves the

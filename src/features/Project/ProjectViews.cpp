@@ -548,7 +548,13 @@ ProjectComponent::ProjectComponent(const std::string& inName, IPresetManager* in
     const auto slot = [this](const char* inSlot, std::function<void()> inWork) {
         RegisterSlot(inSlot, std::function<void()>([this, inSlot, inWork] { Guard(inSlot, inWork); }));
     };
-    slot("SaveProject", [this] { SaveProject(); });
+    slot("SaveProject", [this] {
+        // A save that fails is said, as every other command's failure is.
+        if (SaveProject() != SaveOutcome::Failed || !mManager)
+            return;
+        const std::string current = mManager->GetCurrentProjectName();
+        Tell(ConcertFailure(current.empty() ? mManager->ReadCurrentProjectName() : current, "saved"));
+    });
     slot("SaveProjectAs", [this] { SaveProjectAs(); });
     slot("ImportProject", [this] { ImportProject(); });
     slot("NewProject", [this] { NewProject(); });
@@ -898,7 +904,11 @@ void ProjectComponent::OnMenuResult(int inResult)
         break;
     case 2:
         if (mManager)
-            mManager->LoadProject(mManager->GetCurrentProjectName(), true, true);
+        {
+            const std::string name = mManager->GetCurrentProjectName();
+            if (!mManager->LoadProject(name, true, true))
+                Tell(ConcertFailure(name, "loaded"));
+        }
         break;
     case 4:
         if (view)
