@@ -6,6 +6,12 @@ namespace Steinberg {
 
 IPluginFactory* gPluginFactory = nullptr;
 
+std::mutex& ModuleFactoryMutex()
+{
+    static std::mutex sMutex;
+    return sMutex;
+}
+
 namespace {
 
 // Widens an 8-bit text field into a 16-bit field of the same number of characters: stops at the
@@ -69,8 +75,20 @@ CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo(info)
 
 CPluginFactory::~CPluginFactory()
 {
+    // Under the entry's lock: a get on another thread either finds this factory still whole (and
+    // sees its count gone) or finds none.
+    std::lock_guard<std::mutex> lock(ModuleFactoryMutex());
     if (gPluginFactory == this)
         gPluginFactory = nullptr;
+}
+
+bool CPluginFactory::TryAddRef()
+{
+    uint32 count = refCount.load();
+    while (count != 0)
+        if (refCount.compare_exchange_weak(count, count + 1))
+            return true;
+    return false;
 }
 
 bool CPluginFactory::registerClass(const PClassInfo* info, CreateFunction createFunc, void* context)

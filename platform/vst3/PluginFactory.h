@@ -5,6 +5,7 @@
 #include "pluginterfaces/base/smartpointer.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace Steinberg {
@@ -24,6 +25,10 @@ public:
 
     explicit CPluginFactory(const PFactoryInfo& info);
     virtual ~CPluginFactory();
+
+    // Adds a reference unless the last one is already gone (the factory is being destroyed): what
+    // the module's factory entry uses, under ModuleFactoryMutex(), to hand out the factory again.
+    bool TryAddRef();
 
     CPluginFactory(const CPluginFactory&) = delete;
     CPluginFactory& operator=(const CPluginFactory&) = delete;
@@ -82,7 +87,8 @@ protected:
 };
 
 // The module's factory while one exists (set by the module's factory entry, cleared by the
-// factory's destructor).
+// factory's destructor). Read and written under ModuleFactoryMutex().
 extern IPluginFactory* gPluginFactory;
+std::mutex& ModuleFactoryMutex();
 
 } // namespace Steinberg

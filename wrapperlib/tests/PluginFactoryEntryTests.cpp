@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Steinberg;
 using Norvane::WrapperLib::ProductIdentity;
@@ -47,4 +50,39 @@ TEST(PluginFactoryEntry, CutsLongTextsAtTheirFieldsWithoutTerminator)
     EXPECT_EQ(std::string(controller.cid, sizeof(TUID)), "0123456789abcdef");
     EXPECT_EQ(Field(controller.subCategories), Padded("", PClassInfo2::kSubCategoriesSize));
     EXPECT_EQ(Field(controller.version), Padded("1.2.3.4", PClassInfo2::kVersionSize));
+}
+
+namespace {
+
+FUnknown* NoInstance(void*)
+{
+    return nullptr;
+}
+
+} // namespace
+
+// Hosts (and the module's own VST2 entry, which holds the factory only while it makes an instance)
+// get and release the factory on several threads: a get that meets the last release of another
+// thread answers a live factory, never the one being destroyed.
+TEST(PluginFactoryEntry, GetsThatMeetTheLastReleaseOnAnotherThreadAnswerALiveFactory)
+{
+    static const ProductIdentity identity{"Vendor", "https://x.example", "mailto:a@x.example", "processor",
+                                          "controller", "Name", "1.0.0", "VST 3.6.13", "Instrument"};
+    const Norvane::WrapperLib::ModuleClassCreators creators{&NoInstance, &NoInstance};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20000; ++round)
+            {
+                IPluginFactory* factory = Norvane::WrapperLib::GetModuleFactory(identity, creators);
+                if (!factory || factory->countClasses() != 2)
+                    ++failures;
+                if (factory)
+                    factory->release();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }

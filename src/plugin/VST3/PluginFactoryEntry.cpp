@@ -14,8 +14,6 @@ namespace Norvane::WrapperLib {
 
 namespace {
 
-std::mutex sFactoryMutex;
-
 void CopyClassId(TUID outCid, const char* inText)
 {
     std::memset(outCid, 0, sizeof(TUID));
@@ -66,12 +64,11 @@ IPluginFactory* GetModuleFactory(const ProductIdentity& inIdentity, const Module
 {
     try
     {
-        std::lock_guard<std::mutex> lock(sFactoryMutex);
-        if (gPluginFactory)
-        {
-            gPluginFactory->addRef();
-            return gPluginFactory;
-        }
+        std::lock_guard<std::mutex> lock(ModuleFactoryMutex());
+        // A factory whose last reference another thread has just released is being destroyed: a
+        // new one is made in its place.
+        if (auto* existing = static_cast<CPluginFactory*>(gPluginFactory); existing && existing->TryAddRef())
+            return existing;
         const ProductIdentity& identity = RecordModuleProductIdentity(inIdentity);
         // Built once per process; a factory made again after the last release reuses them.
         static const PFactoryInfo sFactoryInfo = MakeFactoryInfo(identity);
