@@ -234,6 +234,23 @@ TEST_F(ControllerHardwareOutput, TheStandaloneHostAndTheControllerTellEachOtherT
     mController->RemoveStandaloneHostListener();
 }
 
+// With both of the controller's ports plugged in, the one the standalone host names is the one the
+// output uses, opened once: the choice it leads to does not reopen the controller's first port.
+TEST_F(ControllerHardwareOutput, TheDeviceTheStandaloneHostNamesStaysTheOneInUse)
+{
+    mDevices->SetDevices({"Keydesk 49 Port 1", "Keydesk 49 Port 2"});
+    uint32_t choice = 0;
+    ASSERT_TRUE(mController->GetReservedStateParamId(ReservedStateParamIndex("MIDI Controller"), choice, 0));
+    mController->SetParamFromX(ParamChangeOrigin::kProgram, choice, ParamValue(0.0f));
+    mHost.Pump();
+    mDevices->Clear();
+    mController->OnStandaloneHostMessage(0, "Keydesk 49 Port 2");
+    mHost.Pump();
+    EXPECT_EQ(mDevices->OpenedDevices(), (std::vector<int>{1}));
+    EXPECT_EQ(mController->GetOutputMidiManager().GetConnectedDeviceName(), "Keydesk 49 In 2");
+    EXPECT_EQ(mController->GetOutputMidiManager().GetSelectedControllerName(), "Keydesk 49");
+}
+
 // terminate stops the display's timers, which read the preset manager and post to the controller.
 TEST_F(ControllerHardwareOutput, TerminateStopsTheDisplayTimers)
 {

@@ -231,7 +231,14 @@ void BaseController::ParamChangedNotification(uint32_t inParamId, const ParamVal
             {
                 const std::string& name = items[static_cast<size_t>(NormalizedToIndex(value, items.size()))];
                 LoadControllerConfigs(name);
-                mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.FindController(name), -1);
+                // The choice a standalone host's device leads to (the only change of this read-only
+                // parameter from the host's side) keeps the port that host opened: reopened by
+                // name, the controller's first port present would replace it.
+                const bool openedByTheHost = inOrigin == ParamChangeOrigin::kHostAutomation &&
+                                             name == mOutputMidiManager.GetSelectedControllerName() &&
+                                             mOutputMidiManager.IsOutputOpen();
+                if (!openedByTheHost)
+                    mOutputMidiManager.OpenControllerOutput(mOutputMidiManager.FindController(name), -1);
                 uint32_t nameId = kNoParamId;
                 if (GetReservedStateParamId(ReservedStateParamIndex("MidiControllerName"), nameId, 0))
                 {
