@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -110,14 +112,17 @@ struct EqRig
     boundtest::Parameter& Param(int inEntry) { return mGenerator.mParameters.at(inEntry + 1); }
 
     // Presses band i's handle at its centre, drags it by (dx, dy) and lets it go.
-    void Drag(int inBand, float inDx, float inDy, juce::ModifierKeys inMods)
+    // A press with inMods, then a drag and a release with inDragMods (the press's by default: a
+    // second button pressed or let go meanwhile changes only the buttons of the events after).
+    void Drag(int inBand, float inDx, float inDy, juce::ModifierKeys inMods,
+              std::optional<juce::ModifierKeys> inDragMods = std::nullopt)
     {
         DraggablePoint& point = *mWidget->GetPoint(inBand);
         const juce::Point<float> down(static_cast<float>(point.getWidth() / 2), static_cast<float>(point.getHeight() / 2));
         point.mouseDown(uitest::EventAt(point, down.x, down.y, inMods));
         const juce::MouseEvent drag(juce::Desktop::getInstance().getMainMouseSource(), down + juce::Point<float>(inDx, inDy),
-                                    inMods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &point, &point, juce::Time(), down, juce::Time(),
-                                    1, true);
+                                    inDragMods.value_or(inMods), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &point, &point, juce::Time(),
+                                    down, juce::Time(), 1, true);
         point.mouseDrag(drag);
         point.mouseUp(drag);
     }
@@ -321,6 +326,44 @@ TEST(ParamEQHandles, RightDragChangesOnlyAPeaksQ)
     EXPECT_TRUE(rig.Param(kGain[2]).mWrites.empty());
     EXPECT_EQ(rig.Param(kQ[2]).mGestures.front(), "begin");
     EXPECT_EQ(rig.Param(kQ[2]).mGestures.back(), "end");
+}
+
+// The other button pressed or let go during a drag changes nothing of what the drag moves: only the
+// parameters the press opened a gesture on are written, inside that gesture.
+TEST(ParamEQHandles, ASecondButtonDuringADragKeepsWhatThePressChose)
+{
+    std::map<int, float> values;
+    for (int band = 0; band < 5; ++band)
+        values[kOn[band]] = 1.0f;
+    values[kQ[2]] = 0.5f;
+    const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+    const juce::ModifierKeys right = juce::ModifierKeys::rightButtonModifier;
+    const juce::ModifierKeys both(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::rightButtonModifier);
+    struct Case
+    {
+        const char* mName;
+        juce::ModifierKeys mPress, mDrag;
+        std::vector<int> mMoved;
+    };
+    const Case cases[] = {{"left, then both", left, both, {kFreq[2], kGain[2]}}, {"right, then left", right, left, {kQ[2]}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EqRig rig(values);
+        rig.Drag(2, 30.0f, 40.0f, c.mPress, c.mDrag);
+        for (auto& [id, parameter] : rig.mGenerator.mParameters)
+        {
+            const int entry = id - 1;
+            const bool moved = std::find(c.mMoved.begin(), c.mMoved.end(), entry) != c.mMoved.end();
+            EXPECT_EQ(!parameter.mWrites.empty(), moved) << "entry " << entry;
+            if (moved)
+            {
+                ASSERT_GE(parameter.mGestures.size(), 3u) << "entry " << entry;
+                EXPECT_EQ(parameter.mGestures.front(), "begin") << "entry " << entry;
+                EXPECT_EQ(parameter.mGestures.back(), "end") << "entry " << entry;
+            }
+        }
+    }
 }
 
 TEST(ParamEQHandles, DoubleClickResetsTheGainAndALearnHighlightTakesThePress)

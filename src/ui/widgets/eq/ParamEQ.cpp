@@ -320,7 +320,10 @@ void ParamEQ::OnPointDragged(DraggablePoint*, int inIndex, juce::Point<int> inPo
     if (mOpenGesture.empty() || inIndex < 0 || inIndex >= kNbBands)
         return;
     const double ph = PlotHeight();
-    if (inEvent.mods.isRightButtonDown())
+    // What the press chose, not the buttons held now: a second button pressed or let go during
+    // the drag would write parameters outside the gesture the press opened.
+    const bool qDrag = mOpenGesture.size() == 1;
+    if (qDrag)
     {
         if (QEntry(inIndex) < 0 || ph <= 0.0)
             return;
