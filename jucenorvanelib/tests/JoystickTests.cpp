@@ -95,6 +95,20 @@ TEST_F(JoystickTest, ADragMovesRelativeToThePressWithBothSensitivities)
     }
 }
 
+// The joystick disabled during a drag (its enable slot wired to another parameter) still ends both
+// gestures at the release: the host is not left with the two parameters touched.
+TEST_F(JoystickTest, DisabledDuringADragItEndsBothGesturesAtTheRelease)
+{
+    const auto stick = Make();
+    testsupport::SyntheticMouse mouse(*stick);
+    mouse.Down(10, 50);
+    mouse.Drag(60, 50);
+    EXPECT_EQ(mGenerator.mParams.mOpenGestures, 2);
+    stick->setEnabled(false);
+    mouse.Up(60, 50);
+    EXPECT_EQ(mGenerator.mParams.mOpenGestures, 0);
+}
+
 TEST_F(JoystickTest, MidiLearnBlocksWritesButKeepsTheGestureAndADoubleClickCentres)
 {
     const auto stick = Make();

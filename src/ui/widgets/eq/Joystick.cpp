@@ -338,12 +338,14 @@ void Joystick::mouseDrag(const juce::MouseEvent& inEvent)
 void Joystick::mouseUp(const juce::MouseEvent& inEvent)
 {
     Guard("mouseUp", [&] {
-        if (!isEnabled() || !mGestureOpen)
+        if (!mGestureOpen)
             return;
+        // The gestures the press opened end even when the joystick was disabled meanwhile.
         mGestureOpen = false;
         GetParameterController(mParamIds[0])->EndEdit();
         GetParameterController(mParamIds[1])->EndEdit();
-        SmartComponent::mouseUp(inEvent);
+        if (isEnabled())
+            SmartComponent::mouseUp(inEvent);
     });
 }
 
