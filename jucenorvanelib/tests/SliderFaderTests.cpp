@@ -227,6 +227,31 @@ TEST(SliderSecondary, ShiftDragMovesTheSecondaryParameter)
     EXPECT_EQ(entries.size(), 1u);
 }
 
+// A Shift drag released while the slider is disabled (its enable slot wired to another parameter)
+// leaves the secondary mode: once enabled again, the slider shows and a plain drag moves the main
+// parameter.
+TEST(SliderSecondary, AReleaseWhileDisabledEndsTheSecondaryMode)
+{
+    using M = juce::ModifierKeys;
+    const M shift(M::leftButtonModifier | M::shiftModifier);
+    Rig rig(R"(<softbar param="p1" type="double"><multiple_params param="p2" title="secondary"/></softbar>)");
+    rig.Model(1).mValue = 0.5f;
+    rig.Model(2).mValue = 0.5f;
+    rig.Down(25.0f, 100.0f, shift);
+    rig.Drag(25.0f, 90.0f, shift);
+    rig.mSlider->setEnabled(false);
+    rig.Up(25.0f, 90.0f, shift);
+    rig.mSlider->setEnabled(true);
+    EXPECT_EQ(rig.mSlider->GetParamIdxToPaint(), 0);
+    const float secondary = rig.Value(2);
+    rig.Down(25.0f, 100.0f);
+    rig.Drag(25.0f, 90.0f);
+    rig.Up(25.0f, 90.0f);
+    EXPECT_GT(rig.Value(1), 0.5f);
+    EXPECT_EQ(rig.Value(2), secondary);
+    ExpectBalancedGestures(rig.mParams.mGestureLog);
+}
+
 // ---- Gestures across the features ----
 
 // Every begin-edit has its end-edit on the same parameter: fader jumps, magnetic drags, amount

@@ -334,6 +334,13 @@ bool WithSecondaryParam::HandleMouse(int inKind, const juce::MouseEvent& inEvent
     return false;
 }
 
+void WithSecondaryParam::EndGestures()
+{
+    if (mSecondaryActive && !mShowBothParams)
+        mSlider.SetParamIdxToPaint(0);
+    mSecondaryActive = false;
+}
+
 float WithSecondaryParam::GetDragSensitivity(const juce::MouseEvent& inEvent, int inParamId)
 {
     if (inParamId == mSlider.GetParamIdFromIdx(mSecondaryIndex) && !inEvent.mods.isCtrlDown())

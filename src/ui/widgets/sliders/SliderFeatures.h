@@ -442,6 +442,9 @@ public:
     float GetDragSensitivity(const juce::MouseEvent& inEvent, int inParamId) override;
     void UpdateFromModel(int inParamId) override;
     void FillTooltip(std::vector<ParamTooltipEntry>& ioEntries) override;
+    // A gesture ended without the release reaching the features (disabled meanwhile) ends the
+    // secondary mode as the release does.
+    void EndGestures() override;
     static void RegisterAttributes(AttributeRegistry& ioTable);
 };
 
