@@ -282,6 +282,36 @@ TEST(SoundDesignFixes, FailuresKeepTheFileAndTheFinding)
 // A fix never writes over another preset: a rename onto a name another preset of the pack holds, or a
 // user preset made a factory one where a factory preset of its name is, is refused; both files keep
 // their bytes and the finding stays.
+// A copy made in the file manager keeps the name stored in its file: its findings name the file it
+// is, and a fix of them writes that file, never the preset whose name the copy still carries.
+TEST(SoundDesignFixes, AFixOfACopyWhoseFileSaysAnotherNameLeavesThatPresetAlone)
+{
+    PackFixture f;
+    const std::string original = f.PresetPath("Factory", kPack, "soft_keys");
+    const std::string copy = f.PresetPath("Factory", kPack, "soft_keys 2");
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(original, preset, false, false));
+    fs::copy_file(original, copy);
+    PresetDataId listed = preset.mId;
+    listed.mName = "soft_keys 2";
+    f.mBrowser->AddOrUpdatePreset(listed, copy, 1000, true);
+    ASSERT_TRUE(f.Validate());
+    const std::string originalBytes = PresetTests::ReadBytes(original);
+
+    // The copy's finding of the name rule: the last of that kind, as the copy is listed last.
+    PresetToValidate record;
+    for (const ValidationResults& group : {f.mController->GetErrors(), f.mController->GetWarnings()})
+        if (const auto kind = group.mResults.find(4); kind != group.mResults.end())
+            for (const PresetToValidate& found : kind->second)
+                if (found.mPreset.mId.mName.rfind("soft_keys", 0) == 0 && found.mPresetIndex > record.mPresetIndex)
+                    record = found;
+    ASSERT_FALSE(record.mPreset.mId.mName.empty());
+    EXPECT_EQ(record.mPreset.mId.mName, "soft_keys 2");
+    f.mController->FixPreset(record, true);
+    ASSERT_TRUE(fs::exists(original)) << "the preset the copy names was deleted";
+    EXPECT_EQ(PresetTests::ReadBytes(original), originalBytes);
+}
+
 TEST(SoundDesignFixes, AFixNeverWritesOverAnotherPreset)
 {
     const struct

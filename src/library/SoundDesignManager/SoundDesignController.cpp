@@ -401,7 +401,9 @@ void SoundDesignController::ValidatePack(const PackInput& inInput)
         const std::string& path = inInput.mPaths[i];
         const int32_t index = static_cast<int32_t>(i);
         PresetData preset;
-        const bool read = !path.empty() && PresetData::ReadPresetFile(path, preset, false, false);
+        // Named by its file, as the browser lists it: a copy still carrying another preset's name
+        // in its data would send a fix of its findings to that preset's file.
+        const bool read = !path.empty() && PresetData::ReadPresetFile(path, preset, true, false);
         if (!read)
         {
             // What the database knows of the preset names it in the finding.
