@@ -2,6 +2,8 @@
 // answers, and the automatic fixes saved back through the preset manager.
 #include "SoundDesignTestSupport.h"
 
+#include "Preset/PresetFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,6 +312,32 @@ TEST(SoundDesignFixes, AFixOfACopyWhoseFileSaysAnotherNameLeavesThatPresetAlone)
     f.mController->FixPreset(record, true);
     ASSERT_TRUE(fs::exists(original)) << "the preset the copy names was deleted";
     EXPECT_EQ(PresetTests::ReadBytes(original), originalBytes);
+}
+
+// A factory preset marked favourite in the browser keeps the mark beside its file: the fix of the
+// finding takes it off there too, so that the next validation and the delivered pack have none.
+TEST(SoundDesignFixes, TheFavouriteFixOfAFactoryPresetLasts)
+{
+    PackFixture f;
+    const std::string path = f.PresetPath("Factory", kPack, "Clean Grand");
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, preset, false, false));
+    preset.mId.mIsFavorite = true;
+    ASSERT_TRUE(WriteFactoryPresetInfoFile(path, preset.mId));
+    ASSERT_TRUE(f.Validate());
+    PresetToValidate record;
+    for (const ValidationResults& group : {f.mController->GetErrors(), f.mController->GetWarnings()})
+        if (const auto kind = group.mResults.find(ResultKind::kFavorite); kind != group.mResults.end())
+            for (const PresetToValidate& found : kind->second)
+                if (found.mPreset.mId.mName == "Clean Grand")
+                    record = found;
+    ASSERT_EQ(record.mPreset.mId.mName, "Clean Grand");
+    EXPECT_TRUE(f.mController->FixPreset(record, true));
+
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, preset, false, false));
+    EXPECT_FALSE(preset.mId.mIsFavorite);
+    ASSERT_TRUE(f.Validate());
+    EXPECT_FALSE(HasKindFor(*f.mController, ResultKind::kFavorite, "Clean Grand"));
 }
 
 TEST(SoundDesignFixes, AFixNeverWritesOverAnotherPreset)

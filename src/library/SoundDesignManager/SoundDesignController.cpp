@@ -1,6 +1,7 @@
 #include "SoundDesignManager/SoundDesignController.h"
 
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetFile.h"
 #include "PresetBrowser/BrowserSharedPieces.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "SoundDesignManager/RuleSets.h"
@@ -602,6 +603,14 @@ bool SoundDesignController::SaveFixedPreset(PresetToValidate& ioRecord, bool inR
         {
             NLOG(kLogCategory, kLogError, "Could not save the fixed preset ", newPath, ": ", e.what());
         }
+    }
+    // A factory preset's favourite mark lives beside its file and wins over the file's own: the
+    // fix takes it off there as well, or it would come back at the next read.
+    if (saved && ioRecord.mKind == ResultKind::kFavorite && ioRecord.mPreset.mId.mIsFactory &&
+        !WriteFactoryPresetInfoFile(newPath, ioRecord.mPreset.mId))
+    {
+        NLOG(kLogCategory, kLogError, "Not fixed: the favourite mark beside ", newPath, " could not be written");
+        saved = false;
     }
     if (saved)
     {
