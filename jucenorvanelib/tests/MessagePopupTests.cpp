@@ -291,6 +291,30 @@ TEST_F(MessagePopupFixture, OpeningCoversTheParentAndCentresThePopup)
     EXPECT_FALSE(panel.isVisible());
 }
 
+// A popup opened while another is open (a question asked from a save popup) covers that one with its
+// panel: nothing of the first popup takes a click until the question is answered.
+TEST_F(MessagePopupFixture, APopupOpenedOverAnotherCoversIt)
+{
+    MessagePopup& first = Build("First MessagePopup");
+    first.setSize(700, 450);
+    first.Open("");
+    MessagePopup& second = Build("Second MessagePopup");
+    second.SetMessage("Overwrite ?");
+    second.Open("");
+    ASSERT_TRUE(first.isVisible() && second.isVisible());
+    // Inside the first popup, outside the second.
+    const juce::Point<int> uncovered(first.getX() + 20, first.getY() + first.getHeight() / 2);
+    ASSERT_TRUE(first.getBounds().contains(uncovered));
+    ASSERT_FALSE(second.getBounds().contains(uncovered));
+    juce::Component* hit = mEditor.getComponentAt(uncovered);
+    EXPECT_EQ(hit, &second.GetTransparentPanel());
+    // Once the question is closed, the first popup takes clicks again.
+    second.Close("");
+    hit = mEditor.getComponentAt(uncovered);
+    EXPECT_TRUE(hit == &first || first.isParentOf(hit));
+    first.Close("");
+}
+
 // The plain top-level component: while shown it takes every key, Escape closes it when asked to (not
 // with a modifier), and a click
 // on its transparent panel is logged and closes it only with close-on-click.

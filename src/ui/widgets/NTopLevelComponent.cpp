@@ -103,6 +103,9 @@ void NTopLevelComponent::Open(const std::string& inName)
     if (mCenterOnOpening)
         setTopLeftPosition(mParent->getWidth() / 2 - getWidth() / 2, mParent->getHeight() / 2 - getHeight() / 2);
     OpenGLRenderedSmartComponent::Open(inName);
+    // The panel goes above every popup already open (they are always on top): a question asked
+    // from a popup covers that popup, whose buttons would otherwise still take clicks.
+    mTransparentPanel.setAlwaysOnTop(true);
     mTransparentPanel.toFront(false);
     setAlwaysOnTop(true);
     toFront(false);
@@ -116,6 +119,7 @@ void NTopLevelComponent::Close(const std::string& inName)
     if (mTabFocus)
         mTabFocus->Clear();
     mTransparentPanel.setVisible(false);
+    mTransparentPanel.setAlwaysOnTop(false);
     setAlwaysOnTop(false);
     OpenGLRenderedSmartComponent::Close(inName);
 }
