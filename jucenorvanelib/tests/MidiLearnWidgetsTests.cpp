@@ -504,6 +504,30 @@ TEST_F(ToolbarFixture, DeletingTheCurrentConfigSendsTheAssignmentsOfTheOneInItsP
 }
 
 // A reserved name is refused; a name in use asks before it replaces, in its place in the list.
+// A name longer than a config holds (127 bytes; letters of other scripts take two or more) is checked
+// as it will be stored, cut at a whole letter: one that comes down to an existing config's name asks
+// before replacing it.
+TEST_F(ToolbarFixture, ALongNameIsCheckedAsItIsStored)
+{
+    std::string letters;
+    while (letters.size() < 126)
+        letters += "\xD0\x96"; // a two-byte letter: 63 of them take 126 bytes
+    AddConfig(letters + "a", kVolume, 7);
+    Build();
+    mToolbar->HandleMenuChoice(1);
+    mNameEditor->SetText(letters + "a\xD0\x96\xD0\x96");
+    mToolbar->ConfirmSave();
+    EXPECT_EQ("This config name is already in use. Overwrite ?", Message());
+    EXPECT_EQ(kVolume, mManager.GetConfig(letters + "a").mEntries[7].mParamId) << "nothing replaced before the answer";
+
+    // A cut never leaves half a letter in the stored name.
+    mMessagePopup->Close("");
+    mToolbar->HandleMenuChoice(1);
+    mNameEditor->SetText(letters + "\xD0\x96\xD0\x96");
+    mToolbar->ConfirmSave();
+    EXPECT_EQ(letters, mManager.GetCurrentConfigName());
+}
+
 TEST_F(ToolbarFixture, SavingRefusesReservedNamesAndAsksBeforeReplacing)
 {
     AddConfig("Keys", kVolume, 7);

@@ -20,6 +20,18 @@ namespace {
 
 constexpr std::size_t kMaxConfigNameLength = MidiAssignmentConfig::kNameSize - 1;
 
+// The name as a config stores it: at most its 127 bytes, cut before a letter that would not fit
+// whole (a UTF-8 sequence is never split).
+std::string StoredConfigName(const std::string& inName)
+{
+    if (inName.size() <= kMaxConfigNameLength)
+        return inName;
+    std::size_t end = kMaxConfigNameLength;
+    while (end > 0 && (static_cast<unsigned char>(inName[end]) & 0xC0) == 0x80)
+        --end;
+    return inName.substr(0, end);
+}
+
 // The smart component of that name under a root, searched through its children at any depth.
 DeclarativeUI::SmartComponent* FindDescendant(DeclarativeUI::SmartComponent* inRoot, const std::string& inName)
 {
@@ -201,17 +213,21 @@ void NorvaneToolbarMidiConfig::HandleMenuChoice(int inItem)
         return;
     case kImportItem:
     {
+        // The dialog runs the message loop until it closes: the editor, and this toolbar with it,
+        // may be gone by then.
+        const juce::Component::SafePointer<NorvaneToolbarMidiConfig> alive(this);
         juce::FileChooser chooser("Import MIDI Configuration File ", juce::File(), GetFilePattern(), true);
-        if (chooser.browseForFileToOpen())
+        if (chooser.browseForFileToOpen() && alive != nullptr && mManager)
             mManager->ImportMIDIConfigFromFile(chooser.getResult().getFullPathName().toStdString());
         return;
     }
     case kExportItem:
     {
+        const juce::Component::SafePointer<NorvaneToolbarMidiConfig> alive(this);
         juce::FileChooser chooser("Export MIDI Configuration",
                                   juce::File::getSpecialLocation(juce::File::userHomeDirectory), GetFilePattern(),
                                   true);
-        if (chooser.browseForFileToSave(true))
+        if (chooser.browseForFileToSave(true) && alive != nullptr)
             ExportCurrentConfigTo(chooser.getResult());
         return;
     }
@@ -261,7 +277,8 @@ void NorvaneToolbarMidiConfig::ValidateConfigName()
 {
     if (!mManager)
         return;
-    const std::string name = GetEditedName();
+    // Checked as it will be stored: a longer name that comes down to an existing one replaces it.
+    const std::string name = StoredConfigName(GetEditedName());
     if (name == kMidiConfigDefaultName || name == kMidiConfigEmptyName)
         Ask("Save Current Config... ", "This config name is reserved", "Ok", [] { return true; }, false);
     else if (mManager->ConfigExists(name))
@@ -289,7 +306,7 @@ bool NorvaneToolbarMidiConfig::SaveCurrentConfigAs()
 {
     if (!mManager)
         return true;
-    const std::string name = GetEditedName().substr(0, kMaxConfigNameLength);
+    const std::string name = StoredConfigName(GetEditedName());
     MidiAssignmentConfig config = mManager->GetCurrentConfig(false);
     config.SetName(name);
     mManager->SaveConfig(name, config, false);
