@@ -394,6 +394,28 @@ TEST(BrowserToolbarNavigation, TheNextSlotIsGuardedButTheButtonIsNot)
 
 // One item per named row (id = row + 1), the current row ticked; a choice schedules its load;
 // "Delete current" asks first and then deletes the file and its row.
+// The results change while the list is open (a database update lands, a shuffle): the pick loads the
+// preset whose name was clicked, and a pick whose preset is gone from the results loads nothing.
+TEST(BrowserToolbarPresetList, APickAfterTheResultsChangedLoadsThePresetClicked)
+{
+    Fixture f;
+    f.MakeCurrent(1);
+    f.mToolbar->BuildPresetListMenu();
+    const std::string glass = f.mBrowser->GetResultRows()[3].mPath;
+    auto& rows = f.mBrowser->GetModel().mRows;
+    std::reverse(rows.begin(), rows.end());
+    f.mToolbar->HandlePresetListChoice(4);
+    EXPECT_EQ(f.mToolbar->GetSelectedPath(), glass);
+    EXPECT_EQ(f.Child("Toolbar_Preset_Preset").GetText(), "Glass");
+
+    f.mToolbar->BuildPresetListMenu();
+    const std::string gone = rows[0].mPath;
+    rows.erase(rows.begin());
+    f.mToolbar->HandlePresetListChoice(1);
+    EXPECT_NE(f.mToolbar->GetSelectedPath(), gone);
+    EXPECT_EQ(f.mToolbar->GetSelectedPath(), glass);
+}
+
 TEST(BrowserToolbarPresetList, ListsTheRowsAndDeletesAfterAsking)
 {
     Fixture f;

@@ -557,6 +557,9 @@ juce::PopupMenu BrowserToolbarPreset::BuildPresetListMenu()
     PresetBrowserModel& model = Controller().GetModel();
     juce::PopupMenu menu;
     const auto rows = static_cast<int32_t>(model.mRows.size());
+    mPresetListPaths.clear();
+    for (const PresetRow& row : model.mRows)
+        mPresetListPaths.push_back(row.mPath);
     for (int32_t row = 0; row < rows; ++row)
     {
         const std::string& name = model.mRows[static_cast<size_t>(row)].mId.mName;
@@ -585,10 +588,15 @@ void BrowserToolbarPreset::OnPresetButtonClicked()
 void BrowserToolbarPreset::HandlePresetListChoice(int inId)
 {
     PresetBrowserModel& model = Controller().GetModel();
-    if (inId >= 1 && static_cast<size_t>(inId - 1) < model.mRows.size())
+    if (inId >= 1 && static_cast<size_t>(inId - 1) < mPresetListPaths.size())
     {
-        const PresetRow& row = model.mRows[static_cast<size_t>(inId - 1)];
-        model.SetCurrentPreset(row.mId, row.mPath, -1);
+        // The row of the file the menu showed, wherever the results put it since; none once it is gone.
+        const std::string& path = mPresetListPaths[static_cast<size_t>(inId - 1)];
+        const auto found = std::find_if(model.mRows.begin(), model.mRows.end(),
+                                        [&](const PresetRow& inRow) { return inRow.mPath == path; });
+        if (found == model.mRows.end())
+            return;
+        model.SetCurrentPreset(found->mId, found->mPath, -1);
         ScheduleSelectedPresetLoad();
     }
     else if (inId == kDeleteCurrentId)

@@ -245,6 +245,9 @@ protected:
     void CloseMessage();
 
 private:
+    // The rows' files as the preset list menu showed them, by item: a pick is found again by its
+    // file, the results may have changed while the menu was open.
+    std::vector<std::string> mPresetListPaths;
     void RegisterSignals();
     // Previous (-1) or next (+1), as LoadPreviousPreset and LoadNextPreset.
     void StepPreset(double inValue, int32_t inDirection);
