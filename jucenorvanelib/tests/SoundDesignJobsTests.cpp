@@ -465,6 +465,26 @@ TEST(SoundDesignExports, PresetsOfOneNameCarryTheirOwnFiles)
 // Two exports in the same minute share a delivery folder: a preset edited in between has its new
 // file in the presets folder, as in the archive, and no partial copy is left. (A minute's
 // boundary between the exports is met by a copy of the first delivery under the next minute's name.)
+// Another instance exporting the same pack into the same folder has its zip half written: this
+// export writes its own beside it under a name of its own, and neither truncates nor takes the
+// other's file.
+TEST(SoundDesignExports, TheZipIsWrittenUnderANameNoOtherExportShares)
+{
+    PackFixture f;
+    PresetTests::TemporaryFolder exports;
+    const std::string othersPartial = exports.Path() + "/" + kPack + " Delivery.zip.tmp";
+    {
+        std::ofstream(othersPartial, std::ios::binary) << "another export, half written";
+    }
+    f.mController->SetExportPath(exports.Path());
+    ASSERT_TRUE(f.mController->StartExportArchive());
+    ASSERT_TRUE(PackFixture::WaitForJob(*f.mController));
+    EXPECT_EQ(f.mController->GetStatus().second, SoundDesignController::kSuccess) << f.mController->GetStatus().first;
+    EXPECT_EQ(PresetTests::ReadBytes(othersPartial), "another export, half written");
+    juce::ZipFile zip(juce::File(exports.Path() + "/" + kPack + " Delivery.zip"));
+    EXPECT_GT(zip.getNumEntries(), 0);
+}
+
 TEST(SoundDesignExports, ASecondExportInTheSameFolderReplacesWhatChanged)
 {
     PackFixture f;

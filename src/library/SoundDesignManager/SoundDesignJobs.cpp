@@ -783,12 +783,20 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
     }
 
     SetStatus("Compressing to zip... (may take some time)", kNotice);
-    // The zip is written beside its place and renamed over it once complete.
+    // The zip is written beside its place, under a name of its own (another instance may export the
+    // same pack into the same folder), and renamed over it once complete.
     const fs::path zipPath = fs::u8path(packFolder.u8string() + ".zip");
-    const fs::path zipTemporary = fs::u8path(zipPath.u8string() + ".tmp");
+    std::string temporaryName = zipPath.u8string() + ".XXXXXX";
+    const int temporaryDescriptor = ::mkstemp(temporaryName.data());
+    if (temporaryDescriptor >= 0)
+        ::close(temporaryDescriptor);
+    const fs::path zipTemporary = fs::u8path(temporaryName);
     bool zipped = false;
     try
     {
+        if (temporaryDescriptor < 0)
+            NLOG(kLogCategory, kLogError, "The zip ", zipPath.u8string(), " failed: ", std::strerror(errno));
+        else
         {
             std::ofstream stream(zipTemporary, std::ios::binary | std::ios::trunc);
             zipped = ZipFolder(packFolder, stream, cancelled);
@@ -803,7 +811,8 @@ void SoundDesignController::ExportPackArchive(const PackInput& inInput)
     mProgress.store(1.0);
     if (IsCancelRequested() || !zipped)
     {
-        fs::remove(zipTemporary, error);
+        if (temporaryDescriptor >= 0)
+            fs::remove(zipTemporary, error);
         if (IsCancelRequested())
         {
             SetStatus("Cancelling...", kNotice);
