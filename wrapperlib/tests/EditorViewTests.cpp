@@ -340,6 +340,17 @@ TEST_P(EditorViewDisplay, DraggingTheResizableCornerResizesTheEditorAndTheHostWi
     ASSERT_GT(asked.size(), asksBefore);
     EXPECT_EQ(asked.back().getWidth(), 500);
     EXPECT_EQ(asked.back().getHeight(), 250);
+    // The host takes the view out of its window and puts it back: the size the drag gave stays.
+    EXPECT_EQ(host.mView->removed(), kResultOk);
+    ASSERT_EQ(host.mView->attached(host.mWindow->GetParentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_TRUE(host.WaitFor([&] { return !host.mViewComp->IsSizePending(); }));
+    host.OnJuce([&] {
+        EXPECT_EQ(host.mViewComp->getWidth(), 500);
+        EXPECT_EQ(host.mViewComp->getHeight(), 250);
+    });
+    const std::vector<ViewRect> again = host.mWindow->GetResizeRequests();
+    EXPECT_EQ(again.back().getWidth(), 500);
+    EXPECT_EQ(again.back().getHeight(), 250);
     host.Close();
     host.OnJuce([&] { host.mViewComp->SetSize(kWidth, kHeight); });
 }

@@ -237,6 +237,25 @@ void ViewComp::SetSize(int inWidth, int inHeight)
     }
 }
 
+void ViewComp::ApplyHeight(int inHeight)
+{
+    const bool nested = mResizing;
+    mResizing = true;
+    setBounds(getX(), getY(), getWidth(), inHeight);
+    if (!nested)
+    {
+        ResizeBaseView();
+        mResizing = false;
+    }
+}
+
+void ViewComp::resized()
+{
+    if (!mResizing && getHeight() > 0)
+        mRequestedHeight = getHeight();
+    SmartComponent::resized();
+}
+
 int ViewComp::GetMaxHeightOnScreen()
 {
     const juce::Rectangle<int> area = GetDisplayUserArea(getScreenPosition());

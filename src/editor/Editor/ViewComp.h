@@ -116,7 +116,13 @@ public:
     static constexpr int kContextWaitMs = 5000;
     static void SetContextWaitMs(int inMs);
 
+    // A size given from outside SetSize (a zoom, the resizable corner, the host) becomes the size
+    // asked for: the height the view limits to the screen afterwards is that one, not an older one.
+    void resized() override;
+
 protected:
+    // Sets the height the view limits itself to (the screen's room), keeping the height asked for.
+    void ApplyHeight(int inHeight);
     // The outcome of a context creation, on the message thread: the version text that the
     // context's thread read (empty when none). Reports of an older context are dropped.
     void FinishContextCreation(int inGeneration, const std::string& inVersion);

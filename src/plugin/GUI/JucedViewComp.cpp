@@ -134,7 +134,7 @@ void JucedViewComp::UpdateSize()
                                                      static_cast<float>(kNKSMinimumHeight)));
         const int target = std::min(requested, height);
         if (target != mLastHeight)
-            SetHeight(target);
+            ApplyHeight(target);
         if (height != mLastHeight)
         {
             mLastHeight = height;
@@ -162,7 +162,7 @@ void JucedViewComp::UpdateSize()
 
     if (mSizePending)
     {
-        setBounds(getX(), getY(), getWidth(), limit);
+        ApplyHeight(limit);
         mSizePending = false;
     }
 }
