@@ -2,6 +2,8 @@
 // growing around its message, the buttons' callbacks and the checkbox, and the covering panel of
 // the top-level base (opening, closing, Escape, the parent's resize).
 #include "LogCapture.h"
+#include "PeerEvents.h"
+#include "ShowWindow.h"
 #include "UITestSupport.h"
 
 #include "CException.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -289,6 +292,46 @@ TEST_F(MessagePopupFixture, OpeningCoversTheParentAndCentresThePopup)
     popup.Close("");
     EXPECT_FALSE(popup.isVisible());
     EXPECT_FALSE(panel.isVisible());
+}
+
+// The same through a window, as the user clicks: a click on the first popup where the question
+// leaves it uncovered reaches the question's panel (a Cancel of the question), not the first popup,
+// which stays open under it.
+class MessagePopupDisplay : public MessagePopupFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+        uitest::CreateWindowManagerAtoms();
+        testsupport::ShowWithThePointerOutside(mEditor);
+        ASSERT_NE(mEditor.getPeer(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (mEditor.isOnDesktop())
+            mEditor.removeFromDesktop();
+    }
+};
+
+TEST_F(MessagePopupDisplay, AClickOnThePopupUnderAQuestionReachesTheQuestion)
+{
+    MessagePopup& first = Build("First MessagePopup");
+    first.setSize(700, 450);
+    first.Open("");
+    MessagePopup& second = Build("Second MessagePopup");
+    second.SetMessage("Overwrite ?");
+    second.Open("");
+    const juce::Point<float> uncovered(20.0f, static_cast<float>(first.getHeight() / 2));
+    ASSERT_FALSE(second.getBounds().contains(mEditor.getLocalPoint(&first, uncovered).toInt()));
+
+    testsupport::PeerEvents mouse(mEditor);
+    mouse.Click(first, uncovered);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(second.isVisible()) << "the click went past the question";
+    EXPECT_TRUE(first.isVisible());
+    first.Close("");
 }
 
 // A popup opened while another is open (a question asked from a save popup) covers that one with its
