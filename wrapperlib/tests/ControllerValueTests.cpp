@@ -447,6 +447,56 @@ TEST(ControllerPresetDatabase, TheDatabaseOpensOnceTheInstanceStayedOrAtItsFirst
     }
 }
 
+TEST(ControllerPreferences, ClosingAnotherInstanceKeepsTheValueThisOneSaved)
+{
+    // Two instances on one user folder: the first changes a preference, the second saves its
+    // preferences for another reason (which takes the first one's value in) and then closes with
+    // its own value of the parameter left as it was at the start. Each case: the value the file had
+    // first (none: the parameter's default).
+    for (const bool storedFirst : {true, false})
+    {
+        SCOPED_TRACE(storedFirst ? "a value stored at the start" : "no value stored at the start");
+        ControllerFolder folder;
+        folder.WriteParamFile({{R"(<param name="Tuning" processor_paramname="tuning")",
+                                R"(<param name="Tuning" processor_paramname="tuning" savedinpreffile="1")"}});
+        if (storedFirst)
+        {
+            std::filesystem::create_directories(folder.GetUserFolder() / "tmp");
+            Norvane::WrapperLib::Preferences first;
+            first.SetUserFolder(folder.GetUserFolder().string());
+            first.SetParamValue("Tuning", 0.5f);
+            ASSERT_TRUE(first.Save());
+        }
+        ControllerHost one;
+        ControllerHost two;
+        ASSERT_EQ(one.Initialize(), kResultOk);
+        ASSERT_EQ(two.Initialize(), kResultOk);
+        one.Pump();
+        uint32_t tuning = 0;
+        ASSERT_TRUE(one.Controller()->GetDescProxy().FindParamIdByName(0, "Tuning", tuning));
+        EXPECT_TRUE(one.Controller()->SetParamFromX(9, tuning, ParamValue(0.7f)));
+
+        BaseController* other = two.Controller();
+        other->GetSlot(0).mPreferences.mGuiValues["Editor Width"] = 800;
+        ASSERT_TRUE(other->GetSlot(0).mPreferences.Save());
+        EXPECT_EQ(other->terminate(), kResultOk);
+        EXPECT_EQ(one.Controller()->terminate(), kResultOk);
+
+        Norvane::WrapperLib::Preferences stored;
+        stored.SetUserFolder(folder.GetUserFolder().string());
+        ASSERT_TRUE(stored.Load());
+        int found = 0;
+        for (const auto& [name, value] : stored.mParamValues)
+            if (name == "Tuning")
+            {
+                ++found;
+                EXPECT_FLOAT_EQ(value, 0.7f);
+            }
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(stored.mGuiValues["Editor Width"], 800);
+    }
+}
+
 TEST(ControllerPreferences, TerminatingTwiceKeepsTheStoredValues)
 {
     ControllerFolder folder;

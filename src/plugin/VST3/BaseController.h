@@ -120,6 +120,11 @@ public:
         std::vector<std::unique_ptr<IParamAction>> mParamActions;
         std::unique_ptr<SamplesManager> mSamplesManager;
         Preferences mPreferences;
+        // Each preference-backed value (its bytes) as this controller last read it from its
+        // preferences or wrote it there. A value still the same at terminate was not changed
+        // here: the preferences keep what they hold, which may be another instance's value that a
+        // save merged in meanwhile.
+        std::map<std::string, std::string> mPreferenceValuesSeen;
     };
 
     // The factory's creation function: a new controller as IEditController with one reference;

@@ -32,6 +32,12 @@ namespace {
 
 using Steinberg::kResultOk;
 
+// A float's bytes, as the record of preference values seen keeps them.
+std::string FloatBytes(float inValue)
+{
+    return std::string(reinterpret_cast<const char*>(&inValue), sizeof inValue);
+}
+
 // Host edits made while a preset is applied pause the message thread after this many.
 constexpr int kPresetEditsBeforePause = 50;
 constexpr auto kPresetEditsPause = std::chrono::milliseconds(10);
@@ -666,6 +672,12 @@ bool BaseController::LoadPreferenceParams(uint32_t inSlotId)
     // them: the values are walked in a copy of their own.
     const Preferences::Content preferences{mSlots[inSlotId].mPreferences.mParamValues,
                                            mSlots[inSlotId].mPreferences.mDataValues, {}, {}};
+    auto& seen = mSlots[inSlotId].mPreferenceValuesSeen;
+    seen.clear();
+    for (const auto& [name, value] : preferences.mParamValues)
+        seen[name] = FloatBytes(value);
+    for (const auto& [name, bytes] : preferences.mDataValues)
+        seen[name] = std::string(bytes.begin(), bytes.end());
     uint32_t localId = 0;
     for (const auto& [name, value] : preferences.mParamValues)
         if (mDescProxy.FindParamIdByName(inSlotId, name, localId))
@@ -690,6 +702,12 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
     if (inSlotId != 0 && slot.mInstrumentIndex == 0)
         return true;
     Preferences& preferences = slot.mPreferences;
+    auto& seen = slot.mPreferenceValuesSeen;
+    // True when the value is the one this controller last read or wrote under the name.
+    const auto unchangedHere = [&seen](const std::string& inName, const std::string& inBytes) {
+        const auto found = seen.find(inName);
+        return found != seen.end() && found->second == inBytes;
+    };
     if (inParamId == -1)
     {
         const size_t nbInternal = mDescProxy.GetNbInternalParams(inSlotId);
@@ -710,12 +728,20 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
                 continue;
             // A value still at its default that the preferences have no entry for was never this
             // instance's choice: another instance's saved one replaces it when they are merged.
+            const std::string bytes(static_cast<const char*>(data), size);
+            if (unchangedHere(descriptor.mName, bytes))
+                continue;
+            const bool seenBefore = seen.count(descriptor.mName) != 0;
             if (descriptor.mDefaultValue.IsFloat())
             {
                 float value = 0.0f;
                 std::memcpy(&value, data, sizeof value);
                 const bool isDefault = descriptor.mDefaultValue.IsFloatEqual(value);
                 if (isDefault && descriptor.HasFlag(ParamDescriptor::kOptimizeSave))
+                    continue;
+                // A default this controller never had another value for: a value the preferences
+                // hold (another instance's, merged in by a save) stays.
+                if (isDefault && !seenBefore && preferences.HasParamValue(descriptor.mName))
                     continue;
                 if (isDefault && !preferences.HasParamValue(descriptor.mName))
                     preferences.SetParamDefault(descriptor.mName, value);
@@ -727,8 +753,10 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
                 const void* defaultData = nullptr;
                 uint32_t defaultSize = 0;
                 descriptor.mDefaultValue.GetData(defaultData, defaultSize);
-                if (defaultSize == size && (size == 0 || std::memcmp(defaultData, data, size) == 0) &&
-                    !preferences.HasDataValue(descriptor.mName))
+                const bool isDefault = defaultSize == size && (size == 0 || std::memcmp(defaultData, data, size) == 0);
+                if (isDefault && !seenBefore && preferences.HasDataValue(descriptor.mName))
+                    continue;
+                if (isDefault && !preferences.HasDataValue(descriptor.mName))
                     preferences.SetDataDefault(descriptor.mName, data, size);
                 else
                     preferences.SetDataValue(descriptor.mName, data, size);
@@ -738,6 +766,7 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
                 NLOG("internal", kLogError, "type is wrong");
                 preferences.SetDataValue(descriptor.mName, nullptr, 0);
             }
+            seen[descriptor.mName] = bytes;
         }
         const size_t nbVst = mDescProxy.GetNbVstParams(inSlotId);
         for (uint32_t index = 0; index < nbVst; ++index)
@@ -748,8 +777,13 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
                 continue;
             const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
             const float value = GetVstParameterValue(id);
-            if (descriptor.mDefaultValue.IsFloat() && descriptor.mDefaultValue.IsFloatEqual(value) &&
-                !preferences.HasParamValue(descriptor.mName))
+            if (unchangedHere(descriptor.mName, FloatBytes(value)))
+                continue;
+            const bool isDefault = descriptor.mDefaultValue.IsFloat() && descriptor.mDefaultValue.IsFloatEqual(value);
+            if (isDefault && seen.count(descriptor.mName) == 0 && preferences.HasParamValue(descriptor.mName))
+                continue;
+            seen[descriptor.mName] = FloatBytes(value);
+            if (isDefault && !preferences.HasParamValue(descriptor.mName))
                 preferences.SetParamDefault(descriptor.mName, value);
             else
                 preferences.SetParamValue(descriptor.mName, value);
@@ -761,7 +795,9 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
         const ParamDescriptor& descriptor = mDescProxy.GetDescriptorFromParamId(id);
         if (descriptor.mDefaultValue.IsFloat())
         {
-            preferences.SetParamValue(descriptor.mName, GetVstParameterValue(id));
+            const float value = GetVstParameterValue(id);
+            preferences.SetParamValue(descriptor.mName, value);
+            seen[descriptor.mName] = FloatBytes(value);
         }
         else
         {
@@ -769,6 +805,7 @@ bool BaseController::SavePreferenceParams(uint32_t inSlotId, int64_t inParamId)
             const void* data = nullptr;
             GetInternalValue(id, size, data);
             preferences.SetDataValue(descriptor.mName, data, size);
+            seen[descriptor.mName] = data ? std::string(static_cast<const char*>(data), size) : std::string();
         }
     }
     return preferences.Save();
