@@ -5,12 +5,16 @@
 #include "CException.h"
 #include "GestureTestSupport.h"
 #include "NorvaneImageManager.h"
+#include "PeerEvents.h"
 #include "Resources.h"
 #include "TestPng.h"
+#include "ShowWindow.h"
 #include "UITestSupport.h"
 #include "widgets/keyboards/EightPositionsKeyboard.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -213,6 +217,46 @@ TEST_F(EightPositionsTest, VelocityFromTheClickHeight)
     measured.SetBlackKeyHeight(60);
     measured.UpdateAfterChildrenLoading();
     EXPECT_FLOAT_EQ(measured.GetBlackKeyRatio(), 0.5f);
+}
+
+// The keyboard in a window of its own, the mouse going through the window's peer.
+class EightPositionsDisplay : public EightPositionsTest
+{
+protected:
+    void SetUp() override
+    {
+        EightPositionsTest::SetUp();
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    }
+};
+
+TEST_F(EightPositionsDisplay, AKeyHeldWhenTheKeyboardOrItsParentIsDisabledGoesOff)
+{
+    for (const bool parentDisabled : {false, true})
+    {
+        SCOPED_TRACE(parentDisabled ? "the parent disabled" : "the keyboard disabled");
+        WriteKeys();
+        auto keyboard = Make();
+        juce::Component window;
+        window.setBounds(40, 40, 100, 280);
+        window.addAndMakeVisible(*keyboard);
+        testsupport::ShowWithThePointerOutside(window);
+        testsupport::PeerEvents events(*keyboard);
+        EightPositionsKeyboardKey* key = keyboard->GetUpper(60);
+        events.Down(*key, {5.0f, 100.0f});
+        EXPECT_GT(mGenerator.mParams.mValues[60], 0.0f);
+        (parentDisabled ? static_cast<juce::Component&>(window) : *keyboard).setEnabled(false);
+        events.Up(*key, {5.0f, 100.0f});
+        EXPECT_EQ(mGenerator.mParams.mValues[60], 0.0f);
+        EXPECT_TRUE(keyboard->GetHeldNotes().empty());
+        mGenerator.mParams.Take();
+        window.removeFromDesktop();
+        window.removeChildComponent(keyboard.get());
+        // The next case's widgets are new: the parameters forget these.
+        keyboard.reset();
+        mGenerator.mParams.mWidgets.clear();
+    }
 }
 
 TEST_F(EightPositionsTest, APressOnAHighlightedKeyPlaysNothing)

@@ -7,6 +7,8 @@
 #include "FactoryTestSupport.h"
 #include "LogCapture.h"
 #include "NorvaneImageManager.h"
+#include "PeerEvents.h"
+#include "ShowWindow.h"
 #include "SyntheticMouse.h"
 #include "TestPng.h"
 #include "UITestSupport.h"
@@ -14,6 +16,8 @@
 #include "widgets/SoftKeyboard.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -374,6 +378,47 @@ TEST_F(KeyImages, AGlissandoReleasesTheSoundingKeyAndPlaysTheNextUntilTheMouseGo
     mouse.Up(300, 300);
     EXPECT_EQ((Writes{"off 63"}), TakeWrites());
     EXPECT_TRUE(keyboard->GetHeldNotes().empty());
+}
+
+// The same keyboards in a window of their own, the mouse going through the window's peer.
+class KeyboardDisplay : public KeyImages
+{
+protected:
+    void SetUp() override
+    {
+        KeyImages::SetUp();
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    }
+};
+
+TEST_F(KeyboardDisplay, AKeyHeldWhenTheKeyboardOrItsParentIsDisabledGoesOff)
+{
+    // The keyboard itself, or the component that holds it, is disabled while the button is down
+    // (a switch bound to a parameter the host automates): the release still ends the note.
+    for (const bool parentDisabled : {false, true})
+    {
+        SCOPED_TRACE(parentDisabled ? "the parent disabled" : "the keyboard disabled");
+        WriteFiveKeys();
+        auto keyboard = MakeKeyboard();
+        juce::Component window;
+        window.setBounds(40, 40, 100, 120);
+        window.addAndMakeVisible(*keyboard);
+        testsupport::ShowWithThePointerOutside(window);
+        testsupport::PeerEvents events(*keyboard);
+        events.Down(*keyboard, {5.0f, 80.0f});
+        EXPECT_EQ((Writes{"on 60 101"}), TakeWrites());
+        (parentDisabled ? static_cast<juce::Component&>(window) : *keyboard).setEnabled(false);
+        events.Up(*keyboard, {5.0f, 80.0f});
+        EXPECT_EQ((Writes{"off 60"}), TakeWrites());
+        EXPECT_TRUE(keyboard->GetHeldNotes().empty());
+        EXPECT_FALSE(keyboard->GetKey(60)->GetToggleState());
+        window.removeFromDesktop();
+        window.removeChildComponent(keyboard.get());
+        // The next case's widgets are new: the parameters forget these.
+        keyboard.reset();
+        mGenerator.mParameters.mWidgets.clear();
+    }
 }
 
 TEST_F(KeyImages, AKeySetFromElsewhereShowsPressedWithItsPressedBounds)

@@ -3,12 +3,19 @@
 // length and playing step read from the engine, the linked and inactive steps and the playback trail
 // where the drawing puts them, and its refusals.
 #include "CException.h"
+#include "PeerEvents.h"
 #include "SequencerTestSupport.h"
+#include "ShowWindow.h"
 #include "UITestSupport.h"
 #include "widgets/keyboards/StepSequencer.h"
 #include "widgets/Slider.h"
 
+#include "PeerEvents.h"
+#include "ShowWindow.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <map>
@@ -153,6 +160,47 @@ TEST_F(StepSequencerTest, TheToolsWriteTheStepsInsideOneGesturePerSlider)
     const Log randomized = mGenerator.mParams.TakeLog();
     EXPECT_FALSE(randomized.empty());
     EXPECT_TRUE(Balanced(randomized));
+}
+
+// The sequencer in a window of its own, the mouse going through the window's peer.
+class StepSequencerDisplay : public StepSequencerTest
+{
+protected:
+    void SetUp() override
+    {
+        StepSequencerTest::SetUp();
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    }
+};
+
+TEST_F(StepSequencerDisplay, ADragCutByTheSequencerOrItsParentBeingDisabledClosesItsGestures)
+{
+    for (const bool parentDisabled : {false, true})
+    {
+        SCOPED_TRACE(parentDisabled ? "the parent disabled" : "the sequencer disabled");
+        auto sequencer = Make();
+        juce::Component window;
+        window.setBounds(40, 40, 100, 120);
+        window.addAndMakeVisible(*sequencer);
+        testsupport::ShowWithThePointerOutside(window);
+        testsupport::PeerEvents events(*sequencer);
+        // The line tool from step 2 across to step 6, then disabled before the release.
+        sequencer->SelectTool(StepSequencer::kLine);
+        events.Down(*sequencer, {24.0f, 0.0f});
+        events.Drag(*sequencer, {44.0f, 50.0f});
+        events.Drag(*sequencer, {64.0f, 99.0f});
+        (parentDisabled ? static_cast<juce::Component&>(window) : *sequencer).setEnabled(false);
+        events.Up(*sequencer, {64.0f, 99.0f});
+        const Log log = mGenerator.mParams.TakeLog();
+        EXPECT_GT(std::count(log.begin(), log.end(), "begin 104"), 0);
+        EXPECT_TRUE(Balanced(log));
+        window.removeFromDesktop();
+        window.removeChildComponent(sequencer.get());
+        // The next case's widgets are new: the parameters forget these.
+        sequencer.reset();
+        mGenerator.mParams.mWidgets.clear();
+    }
 }
 
 TEST_F(StepSequencerTest, CtrlLetsTheStepSlidersDragThemselves)

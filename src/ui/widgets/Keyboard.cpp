@@ -418,6 +418,20 @@ void Keyboard::onSmartComponentMouseUp(SmartComponent* inComponent, const juce::
         NoteOffMouse(static_cast<uint32_t>(key->GetNote()));
 }
 
+void Keyboard::enablementChanged()
+{
+    SmartComponent::enablementChanged();
+    if (isEnabled())
+        return;
+    Guard("enablementChanged", [this] {
+        std::vector<uint32_t> parents;
+        for (const auto& [parent, note] : mHeldNotes)
+            parents.push_back(parent);
+        for (const uint32_t parent : parents)
+            NoteOffMouse(parent);
+    });
+}
+
 void Keyboard::onSmartComponentMouseDrag(SmartComponent* inComponent, const juce::MouseEvent& inEvent)
 {
     auto* dragged = dynamic_cast<KeyboardKey*>(inComponent);

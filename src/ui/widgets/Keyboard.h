@@ -86,6 +86,9 @@ public:
     void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* inComponent,
                                    const juce::MouseEvent& inEvent) override;
     void onSmartComponentToggled(DeclarativeUI::SmartComponent* inComponent) override;
+    // Disabled (itself or a parent) while keys are held: they are released, as no release of the
+    // mouse reaches a disabled keyboard.
+    void enablementChanged() override;
 
     // Black keys reach 127 at half their height.
     int32_t ComputeVelocity(bool inIsBlackKey, bool inForceWhiteRule, int32_t& inY, int32_t& inHeight) override;

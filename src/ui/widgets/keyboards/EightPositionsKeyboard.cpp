@@ -561,6 +561,20 @@ void EightPositionsKeyboard::onSmartComponentMouseUp(SmartComponent* inComponent
         NoteOffMouse(static_cast<uint32_t>(key->GetNote()));
 }
 
+void EightPositionsKeyboard::enablementChanged()
+{
+    SmartComponent::enablementChanged();
+    if (isEnabled())
+        return;
+    Guard("enablementChanged", [this] {
+        std::vector<uint32_t> parents;
+        for (const auto& [parent, note] : mHeldNotes)
+            parents.push_back(parent);
+        for (const uint32_t parent : parents)
+            NoteOffMouse(parent);
+    });
+}
+
 void EightPositionsKeyboard::onSmartComponentMouseDrag(SmartComponent* inComponent, const juce::MouseEvent& inEvent)
 {
     auto* source = dynamic_cast<EightPositionsKeyboardKey*>(inComponent);

@@ -92,6 +92,9 @@ public:
     void UpdateRelativeChildBounds() override;
 
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+    // Disabled (itself or a parent) while keys are held: they are released, as no release of the
+    // mouse reaches a disabled keyboard.
+    void enablementChanged() override;
     void onSmartComponentMouseUp(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
     void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* inComponent,
                                    const juce::MouseEvent& inEvent) override;

@@ -376,17 +376,27 @@ void StepSequencer::onSmartComponentMouseDrag(SmartComponent* inComponent, const
 
 void StepSequencer::onSmartComponentMouseUp(SmartComponent*, const juce::MouseEvent& inEvent)
 {
-    Guard("onSmartComponentMouseUp", [&] {
-        mGestureIgnored = false;
-        if (mCurrentTool == kDirect)
-        {
-            mCurrentTool = mSelectedTool;
-            SetSlidersDirect(false);
-        }
-        if (inEvent.mods.isRightButtonDown())
-            mCurrentTool = mSelectedTool;
-        EndGestures();
-    });
+    Guard("onSmartComponentMouseUp", [&] { EndDrag(inEvent.mods.isRightButtonDown()); });
+}
+
+void StepSequencer::enablementChanged()
+{
+    SmartComponent::enablementChanged();
+    if (!isEnabled())
+        Guard("enablementChanged", [this] { EndDrag(true); });
+}
+
+void StepSequencer::EndDrag(bool inRestoreTool)
+{
+    mGestureIgnored = false;
+    if (mCurrentTool == kDirect)
+    {
+        mCurrentTool = mSelectedTool;
+        SetSlidersDirect(false);
+    }
+    if (inRestoreTool)
+        mCurrentTool = mSelectedTool;
+    EndGestures();
 }
 
 // ---- Drawing --------------------------------------------------------------------------------------

@@ -71,6 +71,9 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
     void onSmartComponentMouseDown(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
     void onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
+    // Disabled (itself or a parent) during a drag: the drag ends as its release would end it, as
+    // no release of the mouse reaches a disabled sequencer.
+    void enablementChanged() override;
     void onSmartComponentMouseUp(DeclarativeUI::SmartComponent* inComponent, const juce::MouseEvent& inEvent) override;
 
     // The step whose slider holds x (sequencer coordinates).
@@ -100,6 +103,9 @@ private:
     int32_t ParamIdAt(int32_t inIndex) const;
     // Closes the edit gestures opened in this gesture.
     void EndGestures();
+    // What a release does: the tool back from a temporary one (Ctrl's direct edit; any when
+    // inRestoreTool, as after the right button) and every gesture closed.
+    void EndDrag(bool inRestoreTool);
     void SetSlidersDirect(bool inDirect);
     void Refresh();
 
