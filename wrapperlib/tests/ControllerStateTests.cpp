@@ -1,9 +1,11 @@
 // The edit controller's own state in the host's project: what getState writes, how setState reads
 // and applies it, and the controller's share of the state handshake with the audio component.
 #include "ControllerTestTools.h"
+#include "../../jucenorvanelib/tests/BrowserViewRecorders.h"
 #include "LogCapture.h"
 
 #include "Params/ReservedParamNames.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "Preset/PresetDataArchive.h"
 #include "VST3/PluginPresetManager/PresetManager.h"
 
@@ -475,6 +477,47 @@ TEST(ControllerState, AStateGivenOnAnotherThreadIsInPlaceWhenSetStateReturns)
         }
     }
     EXPECT_TRUE(told);
+}
+
+// A toolbar that keeps the threads it was told of a changed preset list on.
+class ThreadRecordingToolbar : public PresetTests::RecordingToolbarView
+{
+public:
+    void OnPresetListChanged() override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mThreads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> Threads()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mThreads;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::thread::id> mThreads;
+};
+
+// With the browser made, a state given on another thread shows its preset in the browser's views
+// on the message thread, where they are drawn.
+TEST(ControllerState, AStateGivenOnAnotherThreadIsShownInTheBrowserOnTheMessageThread)
+{
+    const std::vector<char> blob = StateWithVolume(0.3f);
+    ThreadRecordingToolbar toolbar; // outlives the controller's browser
+    StateSide side;
+    auto* browser = new Norvane::JuceNorvaneLib::PresetBrowserController("", side.Controller().GetPresetManager(),
+                                                                         {}, true, true, false);
+    side.Controller().GetPresetManager()->SetPresetBrowserController(browser);
+    browser->SetToolbar(&toolbar);
+    tresult result = kResultFalse;
+    OnAnotherThread(side, [&] { result = SetStateBytes(side.Controller(), blob); });
+    side.mHost.Pump();
+    EXPECT_EQ(result, kResultOk);
+    const std::vector<std::thread::id> threads = toolbar.Threads();
+    ASSERT_FALSE(threads.empty());
+    for (const std::thread::id& thread : threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
 // A host that holds its message thread while another thread restores: setState stops waiting

@@ -261,7 +261,8 @@ tresult BaseController::setStateFromPresetData(PresetData& ioPreset, bool inEndO
         });
     }
 
-    SelectCurrentPresetInBrowser();
+    // The browser's model and views are the message thread's: shown there, after the apply.
+    RunOnMessageThread([this] { SelectCurrentPresetInBrowser(); });
     mPresetManager->ResetEngineLoading();
     if (inEndOfLoad)
         mStateLoading = false;
