@@ -1415,6 +1415,60 @@ TEST(BaseProcessorMidi, AnAssignmentRecordReachesTheMidiConfigs)
     EXPECT_EQ(processor->GetParamName(changed), "");
 }
 
+// A component that looks the assignment of CC 74, channel 2 up as the audio thread does, from
+// inside each step of applying a record.
+class ObservingAssignments : public BaseProcessor
+{
+public:
+    void SetIsRelative(bool inRelative, int32_t inMidiCC, int32_t inChannel, bool inIsController) override
+    {
+        Look();
+        BaseProcessor::SetIsRelative(inRelative, inMidiCC, inChannel, inIsController);
+        Look();
+    }
+    void SetRange(float inMinimum, float inMaximum, int32_t inMidiCC, int32_t inChannel, bool inIsController) override
+    {
+        Look();
+        BaseProcessor::SetRange(inMinimum, inMaximum, inMidiCC, inChannel, inIsController);
+        Look();
+    }
+    void Look()
+    {
+        int32_t id = -1;
+        float minimum = 0.0f;
+        float maximum = 0.0f;
+        bool relative = false;
+        int32_t mode = 0;
+        GetAssignment(74, 2, id, minimum, maximum, relative, mode, false);
+        std::ostringstream text;
+        text << id << " " << minimum << " " << maximum << " " << relative;
+        mSeen.push_back(text.str());
+    }
+    std::vector<std::string> mSeen;
+};
+
+TEST(BaseProcessorMidi, TheAudioThreadSeesAnAssignmentRecordWholeOrNotAtAll)
+{
+    ComponentFolder folder;
+    folder.Write();
+    IPtr<ObservingAssignments> processor = owned(new ObservingAssignments());
+    Component component(processor);
+    ASSERT_EQ(component.Initialize(), kResultOk);
+    const uint32_t changed = processor->GetMidiAssignmentChangedParamId();
+    // The record once, then again (as the dialog's range slider sends it at each step).
+    const auto assign = AssignmentRecord(7, 74, 2, 0.25f, 0.5f, true, false);
+    processor->SetInternalValue(changed, 24, assign.data(), 2);
+    processor->mSeen.clear();
+    processor->SetInternalValue(changed, 24, assign.data(), 2);
+    ASSERT_FALSE(processor->mSeen.empty());
+    // The range as a config keeps it (in 128 steps).
+    const std::string whole = "7 0.251969 0.503937 1";
+    for (const std::string& seen : processor->mSeen)
+        EXPECT_EQ(seen, whole);
+    processor->Look();
+    EXPECT_EQ(processor->mSeen.back(), whole);
+}
+
 TEST(BaseProcessorSlots, EmptyingOrReloadingASlotKeepsWhatItHas)
 {
     ComponentFolder folder;

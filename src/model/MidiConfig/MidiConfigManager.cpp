@@ -511,8 +511,34 @@ void MidiConfigManager::SetAccelerationMode(int32_t inMode)
 // ---------------------------------------------------------------------------------------------
 // Snapshots
 
+MidiConfigManager::PublishHold::PublishHold(MidiConfigManager& ioManager) : mManager(ioManager)
+{
+    ++mManager.mPublishHolds;
+}
+
+MidiConfigManager::PublishHold::~PublishHold()
+{
+    if (--mManager.mPublishHolds != 0)
+        return;
+    if (mManager.mPublishPending)
+    {
+        mManager.mPublishPending = false;
+        mManager.PublishCurrentConfigs();
+    }
+    // The resets after the configs they belong with.
+    for (std::size_t word = 0; word < mManager.mHeldResets.size(); ++word)
+        if (mManager.mHeldResets[word] != 0)
+            mManager.mPendingResets[word].fetch_or(mManager.mHeldResets[word], std::memory_order_acq_rel);
+    mManager.mHeldResets.fill(0);
+}
+
 void MidiConfigManager::PublishCurrentConfigs()
 {
+    if (mPublishHolds > 0)
+    {
+        mPublishPending = true;
+        return;
+    }
     const int32_t user = FindConfigIndex(mCurrentUserConfigName, mUserConfigs);
     const int32_t controller = FindConfigIndex(mCurrentControllerConfigName, mControllerConfigs);
     auto configs = std::make_unique<CurrentConfigs>(
@@ -570,7 +596,9 @@ void MidiConfigManager::ResetAllTakeoverStates()
 void MidiConfigManager::ResetTakeoverState(int32_t inMidiCC, int32_t inChannel)
 {
     const int32_t index = GetControllerIndex(inMidiCC, inChannel);
-    if (index >= 0)
+    if (index >= 0 && mPublishHolds > 0)
+        mHeldResets[static_cast<std::size_t>(index) / 64] |= uint64_t{1} << (index % 64);
+    else if (index >= 0)
         mPendingResets[static_cast<std::size_t>(index) / 64].fetch_or(uint64_t{1} << (index % 64),
                                                                       std::memory_order_acq_rel);
 }

@@ -198,6 +198,20 @@ public:
         const MidiAssignmentConfig& mUser;
         const MidiAssignmentConfig& mController;
     };
+    // While one lives (on the editing thread), changes of the configs and takeover resets reach
+    // the read path together when the last one ends: a change made in several steps is never read
+    // half made.
+    class PublishHold
+    {
+    public:
+        explicit PublishHold(MidiConfigManager& ioManager);
+        ~PublishHold();
+        PublishHold(const PublishHold&) = delete;
+        PublishHold& operator=(const PublishHold&) = delete;
+
+    private:
+        MidiConfigManager& mManager;
+    };
     // Holds the published snapshot for the time of one read; the editing thread frees no snapshot
     // a reader holds. One reader at a time.
     class ConfigsReader
@@ -284,6 +298,11 @@ private:
     std::atomic<uint32_t> mResetAllGeneration{0};
 
     ParamValidator mParamValidator;
+
+    // The editing thread's publish holds, and what waits for the last one to end.
+    int mPublishHolds = 0;
+    bool mPublishPending = false;
+    ControllerBits mHeldResets{};
 
     std::atomic<const CurrentConfigs*> mPublished{nullptr};
     mutable std::atomic<const CurrentConfigs*> mHazard{nullptr};

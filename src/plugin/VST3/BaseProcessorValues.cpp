@@ -531,6 +531,8 @@ void BaseProcessor::ApplyMidiAssignment(const void* inData, uint32_t inSize)
         NLOG("midi", kLogError, "MIDI assignment refused: controller ", number, " channel ", channel);
         return;
     }
+    // The audio thread reads the record's entry once it is whole.
+    const PublishHold hold(*this);
     if (!SetMIDICCAssigned(static_cast<int32_t>(paramId), number, channel, isController))
         return;
     if (controller != kNoController)
