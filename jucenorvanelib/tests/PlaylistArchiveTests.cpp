@@ -494,6 +494,48 @@ TEST_F(PlaylistArchive, TheNextStartRemovesWhatAnImportCutShortLeft)
                     .empty());
 }
 
+// A playlist file may name a playlist by a name that is no file name here (a file from elsewhere,
+// a concert's): a rename of it is refused and its songs stay, across the next start.
+TEST_F(PlaylistArchive, APlaylistLoadedUnderANameThatIsNoFileNameKeepsItsSongsWhenRenamed)
+{
+    MakePlaylists({{"Live", {"Grand"}}});
+    // The same playlist as a file from elsewhere names it, its folder of that name, written while no
+    // instance runs.
+    const fs::path folder = Folder();
+    mBrowser.reset();
+    const fs::path file = folder / "plugin.concert.xml";
+    std::string text = PresetTests::ReadBytes(file.string());
+    for (const std::string& from : {std::string("\"Live\""), std::string("Live/")})
+    {
+        const std::string to = from == "Live/" ? "Set./" : "\"Set.\"";
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    ASSERT_NE(text.find("\"Set.\""), std::string::npos) << text;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    fs::rename(folder / "Live", folder / "Set.");
+    // Old enough for the start's sweep of copies that no slot names.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(3);
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "Set."))
+        fs::last_write_time(entry.path(), old);
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    Playlists().Init();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"#Set.", "Grand"}));
+
+    Playlists().CreateOrRenamePlaylist("Set", Playlists().GetPlaylistNumber(0), false, false);
+    // The next start.
+    mBrowser.reset();
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        fs::last_write_time(entry.path(), old);
+    mBrowser = PresetTests::MakeFolderBrowser(mFolder.Path());
+    Playlists().Init();
+    const std::vector<std::string> names = Names();
+    // Refused: its songs stay where they are, under its name.
+    EXPECT_EQ(names, (std::vector<std::string>{"#Set.", "Grand"}));
+    ASSERT_EQ(Playlists().GetEntries().size(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(Playlists().GetEntry(1).mPath)) << Playlists().GetEntry(1).mPath;
+}
+
 // Moving a playlist renumbers it and those between, down or up; the list and the file follow.
 TEST_F(PlaylistArchive, MovedPlaylistShiftsThoseBetween)
 {

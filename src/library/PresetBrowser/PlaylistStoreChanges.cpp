@@ -440,6 +440,14 @@ bool PlaylistController::RenamePlaylistInStore(int64_t inKey, const std::string&
     const fs::path folder(mPlaylistsFolder);
     const fs::path oldFolder = folder / fs::u8path(inOldName);
     const fs::path newFolder = folder / fs::u8path(inNewName);
+    // A name that is no file name here (a playlist file from elsewhere) may still have a folder:
+    // its songs are there, and neither the move nor the repair after a kill would take them along.
+    if (!IsFileNameAllowed(inOldName) && FolderExists(oldFolder))
+    {
+        NLOG("playlist", kLogError, "[Playlist] the playlist ", inOldName,
+             " cannot be renamed: its name is no file name here, its folder stays as it is");
+        return false;
+    }
     // A name that is no file name never led to a folder of its own: nothing to move.
     const bool move = IsFileNameAllowed(inOldName) && FolderExists(oldFolder);
     // A folder already of the new name is no playlist of ours: only an empty one is replaced.
