@@ -872,6 +872,47 @@ TEST_F(PlaylistTree, SongsMovedTogetherStopOnceTheListWasReadAgain)
     EXPECT_EQ(LineTexts(), Numbered(theirs));
 }
 
+// A playlist pasted or duplicated while another instance added one that this list has not read:
+// the copy holds the songs, and the other instance's playlist stays as it was made.
+TEST_F(PlaylistTree, APlaylistCopiedAfterAnotherInstanceAddedOneFillsTheCopy)
+{
+    struct Case
+    {
+        const char* mWhat;
+        std::vector<std::string> mNames;
+    };
+    const Case cases[] = {
+        {"paste", {"#A", "a1", "#B", "b1", "#A (1)", "a1", "#Untitled Playlist"}},
+        {"duplicate", {"#A", "a1", "#B", "b1", "#Untitled Playlist", "#A (1)", "a1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        MakePlaylists({{"a1"}, {"b1"}});
+        Build();
+        ASSERT_EQ(Names(), (std::vector<std::string>{"#A", "a1", "#B", "b1"}));
+        const bool paste = std::string(c.mWhat) == "paste";
+        if (paste)
+            RightClick(0).Pick("Copy");
+        {
+            auto other = PresetTests::MakeFolderBrowser(mFolder.Path());
+            other->GetPlaylistController().Init();
+            other->GetPlaylistController().AddUntitledPlaylist();
+        }
+        if (paste)
+            RightClick(2).Pick("Paste");
+        else
+            RightClick(0).Pick("Duplicate");
+        ASSERT_TRUE(RunUntil([&] { return Names().size() == c.mNames.size(); })) << ::testing::PrintToString(Names());
+        EXPECT_EQ(Names(), c.mNames);
+        for (const PlaylistRow& row : Playlists().GetPlaylists())
+            EXPECT_GE(row.mIndex, 0) << row.mName;
+        // The next case starts from no playlist.
+        while (!Playlists().GetPlaylists().empty())
+            Playlists().DeletePlaylist(Playlists().GetPlaylistNumber(0), true);
+    }
+}
+
 // A slot builder's playlist tree skips the set-up of the editor's own tree (it needs the editor's
 // message popup, save popup and scroll area, which a slot's GUI does not have); the editor's own
 // tree asks for them, and says so when they are missing.

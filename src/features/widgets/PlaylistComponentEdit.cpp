@@ -96,6 +96,23 @@ std::vector<std::string> SongPathsOf(const PlaylistController& inPlaylists, int3
     return paths;
 }
 
+// Makes a playlist of the name (or of the name made unique) holding copies of inSongs; its place,
+// or -1 when it was not made. The list is read again as the playlist is made, with what another
+// instance added meanwhile, and the new playlist, numbered after every other, is the last one.
+int32_t MakePlaylistCopy(PlaylistController& ioList, const std::string& inName, const std::vector<std::string>& inSongs)
+{
+    const size_t before = ioList.mPlaylists.size();
+    ioList.CreateOrRenamePlaylist(inName, PlaylistController::kNewPlaylist, true, true);
+    if (ioList.mPlaylists.size() <= before)
+        return -1;
+    const int32_t place = static_cast<int32_t>(ioList.mPlaylists.size()) - 1;
+    const std::string& made = ioList.mPlaylists.back().mName;
+    if (made != inName && made.rfind(inName + " (", 0) != 0)
+        return -1;
+    ioList.AppendPresets(inSongs, ioList.GetPlaylistNumber(place), true);
+    return place;
+}
+
 } // namespace
 
 // ---- Selection queries ----
@@ -243,9 +260,9 @@ bool PlaylistComponent::PasteSelection(int32_t inTarget, const std::set<int32_t>
                     continue;
                 const std::vector<std::string> songs = SongPathsOf(*list, source);
                 const bool folded = ioView.IsExpanded(source);
-                const int32_t n = static_cast<int32_t>(list->mPlaylists.size());
-                list->CreateOrRenamePlaylist(name, PlaylistController::kNewPlaylist, true, true);
-                list->AppendPresets(songs, list->GetPlaylistNumber(n), true);
+                const int32_t n = MakePlaylistCopy(*list, name, songs);
+                if (n < 0)
+                    continue;
                 list->MovePlaylist(list->GetPlaylistName(n), list->GetPlaylistNumber(n), list->GetPlaylistNumber(k + 1));
                 const size_t at = std::min(static_cast<size_t>(std::max(0, k + 1)), ioView.mExpanded.size());
                 ioView.mExpanded.insert(ioView.mExpanded.begin() + static_cast<std::ptrdiff_t>(at), folded);
@@ -342,10 +359,7 @@ void PlaylistComponent::DuplicateSelection()
             const int32_t source = PlaylistNamed(*list, name);
             if (source < 0)
                 continue;
-            const std::vector<std::string> songs = SongPathsOf(*list, source);
-            const int32_t n = static_cast<int32_t>(list->mPlaylists.size());
-            list->CreateOrRenamePlaylist(name, PlaylistController::kNewPlaylist, true, true);
-            list->AppendPresets(songs, list->GetPlaylistNumber(n), true);
+            MakePlaylistCopy(*list, name, SongPathsOf(*list, source));
         }
     });
 }

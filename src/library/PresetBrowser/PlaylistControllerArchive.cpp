@@ -629,6 +629,9 @@ bool PlaylistController::ImportPlaylists(std::vector<PresetData>& ioPresets, std
 
 void PlaylistController::MovePlaylist(const std::string& inName, int32_t inFrom, int32_t inTo)
 {
+    // A number that no playlist has (-1: a place past the list) moves nothing.
+    if (inFrom < 0 || inTo < 0)
+        return;
     if (RefuseEditOfUnreadFile())
         return;
     const auto lock = LockStoreForChange();
