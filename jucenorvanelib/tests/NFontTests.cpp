@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include <fstream>
+
 #include <filesystem>
 
 using Norvane::CException;
@@ -85,6 +89,35 @@ TEST(NFont, AMissingFontRaisesItsExceptionAndIsNotCached)
     // A file that appears later is found then.
     std::filesystem::copy_file(folder.mFolder + "fonts/Norvane.ttf", folder.mFolder + "fonts/Missing.ttf");
     EXPECT_EQ(fonts.GetFont("Missing.ttf").getTypefaceName(), "Norvane");
+}
+
+// A file of fonts/ that is no font (cut short by an interrupted install, empty, or text) is
+// refused with its name, as a missing one is; the next good file is still read.
+TEST(NFont, AFileThatIsNoFontIsRefusedWithItsName)
+{
+    FontFolder folder;
+    std::ofstream(folder.mFolder + "fonts/Text.ttf") << std::string(100, 'x');
+    std::ofstream(folder.mFolder + "fonts/Empty.ttf");
+    {
+        std::ifstream good(folder.mFolder + "fonts/Norvane.ttf", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
+        std::ofstream(folder.mFolder + "fonts/Cut.ttf", std::ios::binary) << bytes.substr(0, 64);
+    }
+    NFont& fonts = *NFont::GetInstance();
+    for (const std::string name : {"Text.ttf", "Empty.ttf", "Cut.ttf"})
+    {
+        SCOPED_TRACE(name);
+        try
+        {
+            fonts.GetFont(name);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const CException& e)
+        {
+            EXPECT_EQ(std::string(e.what()).rfind("Font " + name + " is not a readable font", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_EQ(fonts.GetFont("Norvane.ttf").getTypefaceName(), "Norvane");
 }
 
 TEST(NFont, InstalledNamesAreMatchedExactlyWithoutTouchingTheDisk)

@@ -12,6 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace Norvane::JuceNorvaneLib {
 
 namespace {
@@ -92,6 +95,28 @@ std::string NFont::GetFontName(const std::string& inTypefaceName) const
     return found == mFontNamesByTypeface.end() ? inTypefaceName : found->second;
 }
 
+namespace {
+
+// True when FreeType opens the bytes as a font face that has a character map.
+bool IsReadableFont(const std::vector<char>& inBytes)
+{
+    if (inBytes.empty())
+        return false;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    const bool readable = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(inBytes.data()),
+                                             static_cast<FT_Long>(inBytes.size()), 0, &face) == 0 &&
+                          face->num_charmaps > 0;
+    if (face)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return readable;
+}
+
+} // namespace
+
 juce::Typeface::Ptr NFont::LoadFont(const std::string& inFileName)
 {
     const std::string relative = "fonts/" + inFileName;
@@ -112,6 +137,11 @@ juce::Typeface::Ptr NFont::LoadFont(const std::string& inFileName)
     file.seekg(0);
     if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
         throw CException("Failed to read file " + path, "Norvane::JuceNorvaneLib::NFont::LoadFont", __LINE__);
+    // JUCE takes any bytes for a typeface and fails on its first glyph when they are no font: the
+    // file is opened by FreeType here first, and refused unless it has a face with a character map.
+    if (!IsReadableFont(bytes))
+        throw CException("Font " + inFileName + " is not a readable font (" + path + ")",
+                         "Norvane::JuceNorvaneLib::NFont::LoadFont", __LINE__);
     return juce::Typeface::createSystemTypefaceFor(bytes.data(), bytes.size());
 }
 
