@@ -67,3 +67,67 @@ TEST(XErrorTrap, DropsOnlyTheModulesOwnErrorsAndGivesTheHandlerBack)
     XCloseDisplay(host);
     XSetErrorHandler(nullptr);
 }
+
+namespace {
+
+// Another module's handler, installed over ours while a trap holds: it forwards to the handler it
+// replaced, and stops forwarding after ten calls so that a forwarding loop ends within the test.
+int gForwards = 0;
+XErrorHandler gReplaced = nullptr;
+
+int ForwardingHandler(Display* inDisplay, XErrorEvent* inError)
+{
+    if (++gForwards > 10)
+        return 0;
+    return gReplaced ? gReplaced(inDisplay, inError) : 0;
+}
+
+} // namespace
+
+// A handler installed over ours during one trap stays when the trap ends; the next trap must not
+// make ours forward to it (nor to ours, once its owner puts ours back), or the next error of a
+// connection not ours goes round the loop until the stack runs out.
+TEST(XErrorTrap, AHandlerInstalledOverOursLeavesNoLoopForTheNextTrap)
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    struct Case
+    {
+        const char* mName;
+        bool mOwnerRestoresOurs; // the forwarder's owner puts back the handler it replaced
+        int mForwards;           // calls of the forwarder for the host's error
+    };
+    const Case cases[] = {
+        {"the forwarder stays installed", false, 1},
+        {"the forwarder's owner puts ours back", true, 0},
+    };
+    void* const missing = reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffffff0));
+    Display* host = XOpenDisplay(nullptr);
+    ASSERT_NE(host, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        gHostErrors = 0;
+        XSetErrorHandler(&HostHandler);
+        {
+            Norvane::Vst2::XErrorTrap first;
+            gForwards = 0;
+            gReplaced = XSetErrorHandler(&ForwardingHandler);
+        }
+        if (c.mOwnerRestoresOurs)
+            XSetErrorHandler(gReplaced);
+        {
+            Norvane::Vst2::XErrorTrap second;
+            CauseError(host);
+            EXPECT_EQ(gForwards, c.mForwards);
+            EXPECT_EQ(gHostErrors, 1) << "the host's error reaches its handler once";
+            const unsigned long dropped = Norvane::Vst2::XErrorTrap::GetDroppedErrors();
+            EXPECT_FALSE(Norvane::Vst2::XErrorTrap::IsWindow(missing));
+            EXPECT_EQ(Norvane::Vst2::XErrorTrap::GetDroppedErrors(), dropped + 1) << "the trap still holds";
+            EXPECT_EQ(gHostErrors, 1);
+        }
+    }
+    XCloseDisplay(host);
+    XSetErrorHandler(nullptr);
+}

@@ -16,10 +16,16 @@ namespace {
 std::mutex gInstallMutex;
 int gTraps = 0; // guarded by gInstallMutex
 std::atomic<XErrorHandler> gPrevious{nullptr};
+// The handler that was installed over ours when the last trap ended and that stayed, chaining to
+// ours; null once ours is on top again. Guarded by gInstallMutex.
+XErrorHandler gChainedUnder = nullptr;
 std::atomic<unsigned long> gDropped{0};
 // The connection of a window check under way on this thread: its errors arrive on this thread,
 // inside the call that caused them.
 thread_local Display* tCheckDisplay = nullptr;
+// Set while this thread's error is being handled here: an error that comes back through another
+// module's handler, which forwards to ours, ends instead of going round again.
+thread_local bool tHandling = false;
 
 bool IsOwnDisplay(Display* inDisplay)
 {
@@ -38,8 +44,15 @@ int HandleError(Display* inDisplay, XErrorEvent* inError)
         gDropped.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
+    if (tHandling)
+        return 0;
     const XErrorHandler previous = gPrevious.load();
-    return previous ? previous(inDisplay, inError) : 0;
+    if (!previous)
+        return 0;
+    tHandling = true;
+    const int result = previous(inDisplay, inError);
+    tHandling = false;
+    return result;
 }
 
 } // namespace
@@ -47,8 +60,24 @@ int HandleError(Display* inDisplay, XErrorEvent* inError)
 XErrorTrap::XErrorTrap()
 {
     std::lock_guard<std::mutex> lock(gInstallMutex);
-    if (gTraps++ == 0)
-        gPrevious.store(XSetErrorHandler(&HandleError));
+    if (gTraps++ != 0)
+        return;
+    const XErrorHandler current = XSetErrorHandler(&HandleError);
+    if (current == &HandleError)
+    {
+        // Ours was put back on top by whoever replaced it; it still forwards to the handler before.
+        gChainedUnder = nullptr;
+        return;
+    }
+    if (current == gChainedUnder)
+    {
+        // The handler left over ours still chains to it: errors reach ours through it, and ours
+        // forwarding to it would make a loop.
+        XSetErrorHandler(current);
+        return;
+    }
+    gChainedUnder = nullptr;
+    gPrevious.store(current);
 }
 
 XErrorTrap::~XErrorTrap()
@@ -60,6 +89,7 @@ XErrorTrap::~XErrorTrap()
     // A handler installed after ours may chain to it: it stays, and ours keeps forwarding.
     if (current != &HandleError)
         XSetErrorHandler(current);
+    gChainedUnder = current != &HandleError ? current : nullptr;
 }
 
 bool XErrorTrap::IsWindow(void* inWindow)

@@ -7,7 +7,8 @@ namespace Norvane::Vst2 {
 // that ends the process. While at least one trap lives, such errors are counted and dropped;
 // errors of every other connection go on to the handler that was in place before. The first trap
 // installs the handler, the last one puts the earlier handler back (unless another handler was
-// installed after ours meanwhile, which then stays). Traps may be made and ended on any thread.
+// installed after ours meanwhile, which then stays; while it stays, later traps leave it on top and
+// get the errors through it). Traps may be made and ended on any thread.
 class XErrorTrap
 {
 public:
