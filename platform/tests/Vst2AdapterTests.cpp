@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -61,6 +62,9 @@ struct Record
     IPlugFrame* mFrame = nullptr;
     IPlugView* mFramedView = nullptr;
     std::vector<ViewRect> mViewSizes;
+    // The largest block processing was set up for, and the largest block the component was given.
+    int32 mSetupBlock = 0;
+    int32 mLargestBlock = 0;
 };
 Record gRecord;
 std::mutex gThreadsMutex;
@@ -95,11 +99,17 @@ public:
         return result;
     }
     tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
+    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& inSetup) override
+    {
+        gRecord.mSetupBlock = inSetup.maxSamplesPerBlock;
+        return AudioEffect::setupProcessing(inSetup);
+    }
     uint32 PLUGIN_API getLatencySamples() override { return gRecord.mLatency; }
     tresult PLUGIN_API process(Vst::ProcessData& inData) override
     {
         if (gRecord.mThrow)
             throw std::runtime_error("process");
+        gRecord.mLargestBlock = std::max(gRecord.mLargestBlock, inData.numSamples);
         for (int32 i = 0; inData.inputParameterChanges && i < inData.inputParameterChanges->getParameterCount(); ++i)
         {
             Vst::IParamValueQueue* queue = inData.inputParameterChanges->getParameterData(i);
@@ -500,6 +510,52 @@ TEST_F(Vst2Adapter, TheAccumulatingProcessAddsToTheHostsBuffers)
     {
         ASSERT_EQ(left[i], 0.75f + static_cast<float>(i)) << i;
         ASSERT_EQ(right[i], 0.25f + static_cast<float>(i)) << i;
+    }
+}
+
+// A block size the host sets while processing runs takes effect at the next resume: until then
+// both process calls give the component blocks no larger than it was set up for.
+TEST_F(Vst2Adapter, ABlockSizeSetWhileResumedWaitsForTheNextResume)
+{
+    constexpr int kFrames = 1024;
+    std::vector<float> input(kFrames);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<float>(i % 100);
+    // One block through the accumulating or the replacing call; whether every sample is right.
+    const auto processBlock = [&](bool inAccumulate) {
+        std::vector<float> left(kFrames, inAccumulate ? 0.25f : -1.0f);
+        std::vector<float> right(kFrames, inAccumulate ? -0.25f : -1.0f);
+        float* inputs[2] = {input.data(), input.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        if (inAccumulate)
+            mEffect->process(mEffect, inputs, outputs, kFrames);
+        else
+            mEffect->processReplacing(mEffect, inputs, outputs, kFrames);
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            const float base = inAccumulate ? 0.25f : 0.0f;
+            if (left[i] != base + 0.5f + input[i] || right[i] != -base + 0.5f + input[i])
+                return testing::AssertionFailure() << "sample " << i << ": " << left[i] << ", " << right[i];
+        }
+        return testing::AssertionSuccess();
+    };
+    for (const bool accumulate : {true, false})
+    {
+        SCOPED_TRACE(accumulate ? "accumulating" : "replacing");
+        Close();
+        gRecord = Record();
+        ASSERT_NE(Open(), nullptr);
+        Resume(64);
+        Dispatch(effSetBlockSize, 0, kFrames);
+        EXPECT_TRUE(processBlock(accumulate));
+        EXPECT_EQ(gRecord.mSetupBlock, 64);
+        EXPECT_EQ(gRecord.mLargestBlock, 64) << "set up for 64";
+
+        Dispatch(effMainsChanged, 0, 0);
+        Dispatch(effMainsChanged, 0, 1);
+        EXPECT_EQ(gRecord.mSetupBlock, kFrames) << "the new size at the resume";
+        EXPECT_TRUE(processBlock(accumulate));
+        EXPECT_EQ(gRecord.mLargestBlock, kFrames);
     }
 }
 

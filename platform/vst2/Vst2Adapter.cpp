@@ -471,7 +471,11 @@ private:
     std::vector<float*> mScratchPointers;
 
     double mSampleRate = 44100.0;
+    // The block size processing is set up for; the host's latest request, applied at the next
+    // resume when it comes while processing runs (the scratch and the component keep the size
+    // they were set up for until then).
     int32 mMaxBlockSize = 1024;
+    int32 mRequestedBlockSize = 1024;
     bool mActive = false;
     // Written by the host's thread (effOpen) and read by whichever thread asks for an update.
     std::atomic<bool> mOpened{false};
@@ -768,7 +772,11 @@ VstIntPtr Adapter::Dispatch(int inOpcode, int inIndex, VstIntPtr inValue, void* 
         return 0;
     case effSetBlockSize:
         if (inValue > 0)
-            mMaxBlockSize = static_cast<int32>(std::min<VstIntPtr>(inValue, kLargestPiece));
+        {
+            mRequestedBlockSize = static_cast<int32>(std::min<VstIntPtr>(inValue, kLargestPiece));
+            if (!mActive)
+                mMaxBlockSize = mRequestedBlockSize;
+        }
         return 0;
     case effMainsChanged:
         if (inValue)
@@ -992,6 +1000,7 @@ void Adapter::Resume()
 {
     if (mActive)
         return;
+    mMaxBlockSize = mRequestedBlockSize;
     BuildControllerTable();
     mScratch.assign(mOutputPointers.size(), std::vector<float>(static_cast<size_t>(mMaxBlockSize), 0.0f));
     mScratchPointers.resize(mOutputPointers.size());
