@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <thread>
+
 #include <filesystem>
 
 #include <fstream>
@@ -418,6 +422,43 @@ TEST_F(ImageCacheTest, DecodedImagesNobodyHoldsGoWhenTheCacheIsNextUsed)
     held = juce::Image();
     cache.ReleaseUnused();
     EXPECT_EQ(cache.GetCount(), 0u);
+}
+
+// An image drawn through OpenGL has JUCE's texture list listening to it, which only the message
+// thread may change: a look-up on a decoding thread frees no image, the message thread's next one
+// does.
+TEST_F(ImageCacheTest, ImagesNobodyHoldsAreFreedOnTheMessageThreadOnly)
+{
+    struct DeletionThread : juce::ImagePixelData::Listener
+    {
+        void imageDataChanged(juce::ImagePixelData*) override {}
+        void imageDataBeingDeleted(juce::ImagePixelData*) override
+        {
+            mDeleted = true;
+            mOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        }
+        std::atomic<bool> mDeleted{false};
+        std::atomic<bool> mOnMessageThread{false};
+    };
+    uint32_t now = 1000;
+    DecodedImageCache cache([&now] { return now; });
+    const std::string knob = mFolder + "bitmap/dark/knob.png";
+    const std::string plain = mFolder + "plain.png";
+    DeletionThread deletion;
+    {
+        juce::Image drawn = cache.GetFromFile(knob);
+        ASSERT_TRUE(drawn.isValid());
+        drawn.getPixelData()->listeners.add(&deletion);
+    }
+    now += 2 * DecodedImageCache::kUnusedMs;
+    std::thread decoding([&] { EXPECT_TRUE(cache.GetFromFile(plain).isValid()); });
+    decoding.join();
+    EXPECT_FALSE(deletion.mDeleted) << "freed on the decoding thread";
+    EXPECT_EQ(cache.GetCount(), 2u);
+    now += 2 * DecodedImageCache::kUnusedMs;
+    EXPECT_FALSE(cache.Find(mFolder + "none.png").isValid());
+    EXPECT_TRUE(deletion.mDeleted);
+    EXPECT_TRUE(deletion.mOnMessageThread);
 }
 
 TEST_F(ImageCacheTest, ThePathCaseCheckWalksSlashPathsAndRemembersWhatPassed)

@@ -3,6 +3,7 @@
 #include "JuceText.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <new>
 
@@ -34,7 +35,10 @@ juce::Image DecodedImageCache::Find(const std::string& inPath)
 {
     const uint32_t now = mClock();
     std::lock_guard<std::mutex> lock(mMutex);
-    Sweep(now, false);
+    // Only the message thread frees images: one drawn through OpenGL has JUCE's texture list
+    // listening to it, which a decoding thread must not change under the frame being drawn.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        Sweep(now, false);
     const auto found = mItems.find(inPath);
     if (found == mItems.end())
         return {};

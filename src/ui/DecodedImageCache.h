@@ -31,7 +31,8 @@ public:
     // The image of a file (an absolute path), decoded on the first call; a null image when the file
     // cannot be read or decoded (tried again by the next call).
     juce::Image GetFromFile(const std::string& inPath);
-    // The image of a file if it is decoded already, else a null image.
+    // The image of a file if it is decoded already, else a null image. On the message thread, it
+    // also lets go of the images nobody used for a while (never on another thread: see Find).
     juce::Image Find(const std::string& inPath);
     // Lets go of every image that only the cache holds.
     void ReleaseUnused();
