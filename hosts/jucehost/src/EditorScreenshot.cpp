@@ -242,11 +242,19 @@ EditorScreenshot WriteEditorScreenshot(juce::AudioPluginInstance& ioPlugin, cons
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 
-    juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(Norvane::ToJuceString(inPngPath));
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream(picture, stream))
+    // Written whole beside the picture and then renamed over it: a write that fails (a full disk)
+    // or is cut short keeps the previous picture, and says so.
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(Norvane::ToJuceString(inPngPath));
+    juce::TemporaryFile temporary(file);
+    {
+        juce::FileOutputStream stream(temporary.getFile());
+        juce::PNGImageFormat png;
+        const bool written = stream.openedOk() && png.writeImageToStream(picture, stream);
+        stream.flush();
+        if (!written || !stream.getStatus().wasOk())
+            NTHROW("cannot write " + inPngPath);
+    }
+    if (!temporary.overwriteTargetFileWithTemporary())
         NTHROW("cannot write " + inPngPath);
     return result;
 }

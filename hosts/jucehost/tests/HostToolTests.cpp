@@ -6,6 +6,8 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 #include <juce_graphics/juce_graphics.h>
 #include <sndfile.h>
 
@@ -719,6 +721,35 @@ TEST_F(HostToolTest, OpensTheEditorUnderXvfbAndKeepsPlayingWithABrokenGuiFile)
         }
         EXPECT_GT(ReadWav(wav).Frames(), 0u);
     }
+}
+
+// A picture that cannot be written whole (here: a file size limit, as a full disk would) is no
+// success, and the picture an earlier run wrote stays as it was.
+TEST_F(HostToolTest, AnEditorPictureThatCannotBeWrittenKeepsTheEarlierOne)
+{
+    if (!Exists(BRISQUEL_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "no product bundle at " << BRISQUEL_PRODUCT_BUNDLE;
+    namespace fs = std::filesystem;
+    const std::string png = mFolder + "/editor.png";
+    const std::string earlier(1000, 'p');
+    std::ofstream(png, std::ios::binary) << earlier;
+    const std::string programData = mFolder + "/pd-limited";
+    // 40 KB: the picture is larger; the signal the limit raises is ignored, so the write fails.
+    const testsupport::ProgramRun run =
+        Run({BRISQUEL_PRODUCT_BUNDLE, BRISQUEL_DEMO_MIDI, mFolder + "/demo.wav", "--tail", "0", "--editor-screenshot", png},
+            {"env", "NORVANE_PROGRAM_DATA=" + programData, BRISQUEL_XVFB_RUN, "-a", "-s",
+             "-screen 0 1600x1200x24 -noreset", "sh", "-c", "ulimit -f 40; trap '' XFSZ; exec \"$0\" \"$@\""});
+    EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("written to"), std::string::npos) << run.out;
+    EXPECT_NE((run.out + run.err).find("cannot write " + png), std::string::npos) << run.out << run.err;
+    std::ifstream kept(png, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(now == earlier) << "the earlier picture became " << now.size() << " other bytes";
+    std::vector<std::string> leftovers;
+    for (const auto& entry : fs::directory_iterator(mFolder))
+        if (entry.path().filename().string().find("editor") != std::string::npos && entry.path() != png)
+            leftovers.push_back(entry.path().string());
+    EXPECT_TRUE(leftovers.empty()) << ::testing::PrintToString(leftovers);
 }
 
 // Under Xvfb, a press and drag on the demo editor's "Volume" bar, made with the X server's test
