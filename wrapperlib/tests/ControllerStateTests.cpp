@@ -520,6 +520,58 @@ TEST(ControllerState, AStateGivenOnAnotherThreadIsShownInTheBrowserOnTheMessageT
         EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
+// A controller that keeps the threads its state was read on.
+class StateReadingController : public BaseController
+{
+public:
+    void StateWritten(const PresetData&) override
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mThreads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> Threads()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mThreads;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::thread::id> mThreads;
+};
+
+// The state a host asks for on a thread of its own is read on the message thread, where presets
+// are loaded and saved (both change what the preset wrapper selects), and is whole.
+TEST(ControllerState, AStateAskedForOnAnotherThreadIsReadOnTheMessageThread)
+{
+    ControllerFolder folder;
+    folder.WriteParamFile();
+    ControllerHost host;
+    auto* controller = static_cast<StateReadingController*>(host.Create(new StateReadingController));
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    host.Pump();
+    const std::vector<char> here = GetStateBytes(*controller);
+    std::vector<char> there;
+    std::atomic<bool> done{false};
+    std::thread asking([&] {
+        there = GetStateBytes(*controller);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+    {
+        host.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    asking.join();
+    EXPECT_FALSE(there.empty());
+    EXPECT_EQ(there, here);
+    const std::vector<std::thread::id> threads = controller->Threads();
+    ASSERT_EQ(threads.size(), 2u);
+    for (const std::thread::id& thread : threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
 // A host that holds its message thread while another thread restores: setState stops waiting
 // after its time-out, says so, and the state is applied once the message thread is free. Two
 // states given one after the other before the message thread runs are both applied, in their

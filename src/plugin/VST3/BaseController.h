@@ -197,7 +197,8 @@ public:
     // Builds the preset browser controller of a database and hands it to the preset manager.
     virtual void CreatePresetBrowserController(const std::string& inDatabasePath,
                                                const std::vector<std::string>& inInstrumentNames);
-    // Called by getState with the preset it wrote; does nothing here.
+    // Called by getState with the preset it writes, where it was read (the message thread, unless
+    // that did not answer in time); does nothing here.
     virtual void StateWritten(const Norvane::JuceNorvaneLib::PresetData& /*inPreset*/) {}
     // Releases every unit and program list.
     virtual void ClearUnitsAndProgramLists();

@@ -1,5 +1,6 @@
 // The edit controller's state in the host's project, and the presets applied to the controller.
 #include "VST3/BaseController.h"
+#include "juce/MessageThreadCall.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -45,23 +46,38 @@ tresult PLUGIN_API BaseController::getState(IBStream* outState)
         if (!mPresetManager)
             NTHROW("no preset manager: the controller is not initialized");
 
-        PresetParamWrapper& wrapper = mPresetManager->GetParamWrapper();
-        // The parameters saved in the state; the wrapper keeps this selection afterwards.
-        wrapper.SetParamMask(PresetParamWrapper::kParamMaskState);
-        PresetData preset = wrapper.GetCurrentPresetData(0);
-        const PresetData& current = mPresetManager->GetCurrentPreset();
-        preset.mId = current.mId;
-        // The values are this product's: restoring them must not take them for an older version's
-        // (a fresh instance's preset carries no version at all).
-        preset.mId.mSavedWithVersion = wrapper.GetVersion(
-            preset.mId.mInstrumentIndex > 0 ? preset.mId.mInstrumentIndex
-                                            : static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex()));
-        preset.mChildIds = current.mChildIds;
-        preset.mChildParts = current.mChildParts;
-        preset.SetValue(kModifiedEntry, mPresetManager->IsModified() ? "1" : "0");
+        PresetData preset;
+        const auto read = [this, &preset] {
+            PresetParamWrapper& wrapper = mPresetManager->GetParamWrapper();
+            // The parameters saved in the state; the wrapper keeps this selection afterwards.
+            wrapper.SetParamMask(PresetParamWrapper::kParamMaskState);
+            preset = wrapper.GetCurrentPresetData(0);
+            const PresetData& current = mPresetManager->GetCurrentPreset();
+            preset.mId = current.mId;
+            // The values are this product's: restoring them must not take them for an older
+            // version's (a fresh instance's preset carries no version at all).
+            preset.mId.mSavedWithVersion = wrapper.GetVersion(
+                preset.mId.mInstrumentIndex > 0 ? preset.mId.mInstrumentIndex
+                                                : static_cast<int32_t>(InstrumentIds::GetCurrentInstrumentIndex()));
+            preset.mChildIds = current.mChildIds;
+            preset.mChildParts = current.mChildParts;
+            preset.SetValue(kModifiedEntry, mPresetManager->IsModified() ? "1" : "0");
+            StateWritten(preset);
+        };
+        // Read on the message thread, where presets are loaded and saved: a load or a save there
+        // changes what the wrapper selects and the current preset under a read on another thread.
+        // A message thread that does not answer in time leaves the read to this thread.
+        using Norvane::Platform::CallOutcome;
+        const CallOutcome outcome = Norvane::Platform::CallOnMessageThread(read, mStateApplyTimeout,
+                                                                           Norvane::Platform::OnTimeout::Withdraw);
+        if (outcome != CallOutcome::Ran)
+        {
+            if (outcome == CallOutcome::Withdrawn)
+                NLOG("state", kLogError, "JUCE's message thread did not answer: the state is read on the host's thread");
+            read();
+        }
 
         WritePresetDataToIBStream(outState, preset);
-        StateWritten(preset);
         if (CLog::GetInstance()->IsEnabled("state", kLogDebug))
             WriteStateText(preset, "debug_getStateController.bin");
         return kResultOk;
