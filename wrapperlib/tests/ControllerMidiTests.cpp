@@ -14,6 +14,11 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include "juce/MessageThreadCall.h"
+
+#include <mutex>
 
 #include <cmath>
 #include <cstring>
@@ -226,6 +231,63 @@ TEST_F(ControllerMidi, HostValuesOutsideTheUnitRangeAreNotApplied)
 }
 
 // ---- MIDI learn ----
+
+// A controller that keeps whether each change of its MIDI assignments ran on JUCE's message thread.
+class AssignmentThreadController : public BaseController
+{
+public:
+    bool SetMIDICCAssigned(int32_t inParamId, int32_t inMidiCC, int32_t inChannel, bool inIsController) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mOnMessageThread.push_back(juce::MessageManager::existsAndIsCurrentThread());
+        }
+        return BaseController::SetMIDICCAssigned(inParamId, inMidiCC, inChannel, inIsController);
+    }
+    std::vector<bool> OnMessageThread()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mOnMessageThread;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<bool> mOnMessageThread;
+};
+
+// A host that offers no run loop calls on a thread that is not JUCE's (the module runs its own):
+// a controller moved there is learnt, and the assignments it changes are changed, on the message
+// thread that the editor and the dialog change them on too.
+TEST(ControllerMidiOwnThread, AControllerMovedOnTheHostsThreadIsLearntOnTheMessageThread)
+{
+    BaseController::ResetHardwareInputTables();
+    ControllerFolder folder;
+    folder.WriteParamFileWithExtraParams(kExtraParams);
+    folder.WriteFile(ControllerFolder::ModuleBaseName() + "_gui.xml", "<rootnode/>");
+    ControllerHost host(false);
+    auto* controller = static_cast<AssignmentThreadController*>(host.Create(new AssignmentThreadController));
+    ASSERT_EQ(host.Initialize(), kResultOk);
+    ASSERT_FALSE(juce::MessageManager::existsAndIsCurrentThread()) << "the test's thread is the host's";
+    uint32_t brightness = 0;
+    ASSERT_TRUE(controller->GetDescProxy().FindParamIdByName(0, "Brightness", brightness));
+    // The learn button, on the message thread.
+    ASSERT_EQ(Norvane::Platform::CallOnMessageThread(
+                  [&] { controller->SetLastSelectedParameterId(brightness, false, true, nullptr); },
+                  std::chrono::seconds(30), Norvane::Platform::OnTimeout::Withdraw),
+              Norvane::Platform::CallOutcome::Ran);
+    host.Pump();
+    ASSERT_TRUE(controller->IsMidiLearnActive());
+    ASSERT_EQ(controller->MIDICCAssignmentParamChanged(), static_cast<int32_t>(brightness));
+    const uint32_t helper = controller->GetDescProxy().GetFirstMIDICCHelperVstIndex() + 74;
+    EXPECT_EQ(controller->setParamNormalized(helper, 0.2), kResultOk);
+    host.Pump();
+    EXPECT_EQ(controller->GetParamIdAssignedToCC(74, 0, false), static_cast<int32_t>(brightness));
+    const std::vector<bool> onMessageThread = controller->OnMessageThread();
+    ASSERT_FALSE(onMessageThread.empty());
+    for (const bool on : onMessageThread)
+        EXPECT_TRUE(on);
+    BaseController::ResetHardwareInputTables();
+}
 
 TEST_F(ControllerMidi, LearnAssignsTheMovedControllerToTheSelectedParameter)
 {

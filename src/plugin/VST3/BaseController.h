@@ -644,6 +644,9 @@ private:
     MidiAssignment LookUpAssignment(int32_t inMidiCC, int32_t inChannel) const;
     // The helper path of setParamNormalized.
     Steinberg::tresult SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t inHelperId, double inValue);
+    // What a helper's value does (bank select, learn, the assigned parameter's move), on the message
+    // thread.
+    Steinberg::tresult ApplyMidiCCHelperValue(uint32_t inFirstHelper, uint32_t inHelperId, double inValue);
     // The first entry of a config (controllers outer, channels inner) naming the parameter, the
     // assigned flag not consulted; false and (-1, -1) when none.
     static bool FindFirstEntryOfParam(const Norvane::JuceNorvaneLib::MidiAssignmentConfig& inConfig, int32_t inParamId,

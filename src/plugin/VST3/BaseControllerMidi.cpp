@@ -12,6 +12,8 @@
 #include "StringTools.h"
 #include "PresetBrowser/PlaylistController.h"
 #include "PresetBrowser/PresetBrowserController.h"
+
+#include <juce_events/juce_events.h>
 #include "VST3/BaseControllerMessageListener.h"
 #include "Params/ReservedParamNames.h"
 
@@ -259,6 +261,27 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID inId, Vst::Pa
 tresult BaseController::SetMidiCCHelperValue(uint32_t inFirstHelper, uint32_t inHelperId, double inValue)
 {
     SetHelperNormalized(inHelperId, inValue);
+    // The assignments, their takeover and the playlists are the message thread's: a host that
+    // calls on a thread of its own (the module runs JUCE's) has the rest done there, in order.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        RunOnMessageThread([this, inFirstHelper, inHelperId, inValue] {
+            try
+            {
+                ApplyMidiCCHelperValue(inFirstHelper, inHelperId, inValue);
+            }
+            catch (const std::exception& error)
+            {
+                NLOG("midi", kLogError, "A controller's value could not be applied: ", error.what());
+            }
+        });
+        return kResultOk;
+    }
+    return ApplyMidiCCHelperValue(inFirstHelper, inHelperId, inValue);
+}
+
+tresult BaseController::ApplyMidiCCHelperValue(uint32_t inFirstHelper, uint32_t inHelperId, double inValue)
+{
     const auto number = static_cast<int32_t>((inHelperId - inFirstHelper) % kNbMidiCCPerChannel);
     const auto channel = static_cast<int32_t>((inHelperId - inFirstHelper) / kNbMidiCCPerChannel);
     const float value = static_cast<float>(inValue);
