@@ -907,6 +907,14 @@ TEST_F(PlaylistTree, APlaylistCopiedAfterAnotherInstanceAddedOneFillsTheCopy)
         EXPECT_EQ(Names(), c.mNames);
         for (const PlaylistRow& row : Playlists().GetPlaylists())
             EXPECT_GE(row.mIndex, 0) << row.mName;
+        // A copy of the copy is numbered on from the name without its number, and filled too.
+        const int32_t copy = paste ? 4 : 5;
+        RightClick(copy).Pick("Duplicate");
+        ASSERT_TRUE(RunUntil([&] { return Names().size() == c.mNames.size() + 2; }))
+            << ::testing::PrintToString(Names());
+        std::vector<std::string> more = c.mNames;
+        more.insert(more.end(), {"#A (2)", "a1"});
+        EXPECT_EQ(Names(), more);
         // The next case starts from no playlist.
         while (!Playlists().GetPlaylists().empty())
             Playlists().DeletePlaylist(Playlists().GetPlaylistNumber(0), true);

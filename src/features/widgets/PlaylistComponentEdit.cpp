@@ -98,16 +98,12 @@ std::vector<std::string> SongPathsOf(const PlaylistController& inPlaylists, int3
 
 // Makes a playlist of the name (or of the name made unique) holding copies of inSongs; its place,
 // or -1 when it was not made. The list is read again as the playlist is made, with what another
-// instance added meanwhile, and the new playlist, numbered after every other, is the last one.
+// instance added meanwhile: the new playlist is found there by its name.
 int32_t MakePlaylistCopy(PlaylistController& ioList, const std::string& inName, const std::vector<std::string>& inSongs)
 {
-    const size_t before = ioList.mPlaylists.size();
     ioList.CreateOrRenamePlaylist(inName, PlaylistController::kNewPlaylist, true, true);
-    if (ioList.mPlaylists.size() <= before)
-        return -1;
-    const int32_t place = static_cast<int32_t>(ioList.mPlaylists.size()) - 1;
-    const std::string& made = ioList.mPlaylists.back().mName;
-    if (made != inName && made.rfind(inName + " (", 0) != 0)
+    const int32_t place = PlaylistNamed(ioList, ioList.GetLastMadePlaylistName());
+    if (ioList.GetLastMadePlaylistName().empty() || place < 0)
         return -1;
     ioList.AppendPresets(inSongs, ioList.GetPlaylistNumber(place), true);
     return place;

@@ -220,6 +220,9 @@ public:
     // new one.
     virtual void CreateOrRenamePlaylist(const std::string& inName, int32_t inNumber, bool inReloadAndSave,
                                         bool inMakeUnique);
+    // The name of the playlist the last CreateOrRenamePlaylist made (its name made unique); empty
+    // when it made none.
+    const std::string& GetLastMadePlaylistName() const { return mLastMadePlaylistName; }
     virtual std::string GetPlaylistFolder(const std::string& inPlaylistName);
     void AddUntitledPlaylist();
     void SetPlaylistIndex(const std::string& inName, int32_t inOldIndex, int32_t inNewIndex);
@@ -271,6 +274,7 @@ public:
     Database mDatabase;
     std::string mPlaylistsFolder;
     int32_t mInitCount = 0;
+    std::string mLastMadePlaylistName;
 
 protected:
     // ---- Model helpers shared by the units ----

@@ -303,6 +303,7 @@ bool PlaylistController::IsPlaylistNameAllowed(const std::string& inName)
 void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32_t inNumber, bool inReloadAndSave,
                                                 bool inMakeUnique)
 {
+    mLastMadePlaylistName.clear();
     if (RefuseEditOfUnreadFile())
         return;
     const auto lock = LockStoreForChange();
@@ -381,6 +382,7 @@ void PlaylistController::CreateOrRenamePlaylist(const std::string& inName, int32
         AddPlaylistRows(name, NextFreePlaylistIndex());
         if (!creation->Commit())
             throw DatabaseError("The playlist could not be created", 1);
+        mLastMadePlaylistName = name;
         std::error_code error;
         fs::create_directories(fs::path(mPlaylistsFolder) / name, error);
         if (error)
