@@ -97,10 +97,12 @@ TEST(XErrorTrap, AHandlerInstalledOverOursLeavesNoLoopForTheNextTrap)
         const char* mName;
         bool mOwnerRestoresOurs; // the forwarder's owner puts back the handler it replaced
         int mForwards;           // calls of the forwarder for the host's error
+        bool mHostReinstalls;    // the host installs its own handler again instead of a forwarder
     };
     const Case cases[] = {
-        {"the forwarder stays installed", false, 1},
-        {"the forwarder's owner puts ours back", true, 0},
+        {"the forwarder stays installed", false, 1, false},
+        {"the forwarder's owner puts ours back", true, 0, false},
+        {"the host puts its own handler back", false, 0, true},
     };
     void* const missing = reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffffff0));
     Display* host = XOpenDisplay(nullptr);
@@ -113,7 +115,7 @@ TEST(XErrorTrap, AHandlerInstalledOverOursLeavesNoLoopForTheNextTrap)
         {
             Norvane::Vst2::XErrorTrap first;
             gForwards = 0;
-            gReplaced = XSetErrorHandler(&ForwardingHandler);
+            gReplaced = XSetErrorHandler(c.mHostReinstalls ? &HostHandler : &ForwardingHandler);
         }
         if (c.mOwnerRestoresOurs)
             XSetErrorHandler(gReplaced);

@@ -89,7 +89,9 @@ XErrorTrap::~XErrorTrap()
     // A handler installed after ours may chain to it: it stays, and ours keeps forwarding.
     if (current != &HandleError)
         XSetErrorHandler(current);
-    gChainedUnder = current != &HandleError ? current : nullptr;
+    // Only a handler installed after ours can chain to it: the host's own one put back (the one
+    // ours forwards to) does not, and the next trap goes on top of it again.
+    gChainedUnder = current != &HandleError && current != gPrevious.load() ? current : nullptr;
 }
 
 bool XErrorTrap::IsWindow(void* inWindow)
