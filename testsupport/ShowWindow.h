@@ -21,4 +21,30 @@ inline void ShowWithThePointerOutside(juce::Component& ioWindow)
                                juce::Time::currentTimeMillis());
 }
 
+// A window of its own around a component, shown as above at inBounds (desktop coordinates); the
+// component fills it. The window goes from the desktop, and lets go of the component, with it.
+class WindowAround
+{
+public:
+    WindowAround(juce::Component& ioChild, juce::Rectangle<int> inBounds) : mChild(ioChild)
+    {
+        mWindow.setBounds(inBounds);
+        mWindow.addAndMakeVisible(mChild);
+        ShowWithThePointerOutside(mWindow);
+    }
+    ~WindowAround()
+    {
+        mWindow.removeFromDesktop();
+        mWindow.removeChildComponent(&mChild);
+    }
+    WindowAround(const WindowAround&) = delete;
+    WindowAround& operator=(const WindowAround&) = delete;
+
+    juce::Component& Window() { return mWindow; }
+
+private:
+    juce::Component mWindow;
+    juce::Component& mChild;
+};
+
 } // namespace testsupport

@@ -238,10 +238,8 @@ TEST_F(EightPositionsDisplay, AKeyHeldWhenTheKeyboardOrItsParentIsDisabledGoesOf
         SCOPED_TRACE(parentDisabled ? "the parent disabled" : "the keyboard disabled");
         WriteKeys();
         auto keyboard = Make();
-        juce::Component window;
-        window.setBounds(40, 40, 100, 280);
-        window.addAndMakeVisible(*keyboard);
-        testsupport::ShowWithThePointerOutside(window);
+        testsupport::WindowAround around(*keyboard, {40, 40, 100, 280});
+        juce::Component& window = around.Window();
         testsupport::PeerEvents events(*keyboard);
         EightPositionsKeyboardKey* key = keyboard->GetUpper(60);
         events.Down(*key, {5.0f, 100.0f});
@@ -251,10 +249,7 @@ TEST_F(EightPositionsDisplay, AKeyHeldWhenTheKeyboardOrItsParentIsDisabledGoesOf
         EXPECT_EQ(mGenerator.mParams.mValues[60], 0.0f);
         EXPECT_TRUE(keyboard->GetHeldNotes().empty());
         mGenerator.mParams.Take();
-        window.removeFromDesktop();
-        window.removeChildComponent(keyboard.get());
         // The next case's widgets are new: the parameters forget these.
-        keyboard.reset();
         mGenerator.mParams.mWidgets.clear();
     }
 }

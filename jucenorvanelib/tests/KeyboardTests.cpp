@@ -401,10 +401,8 @@ TEST_F(KeyboardDisplay, AKeyHeldWhenTheKeyboardOrItsParentIsDisabledGoesOff)
         SCOPED_TRACE(parentDisabled ? "the parent disabled" : "the keyboard disabled");
         WriteFiveKeys();
         auto keyboard = MakeKeyboard();
-        juce::Component window;
-        window.setBounds(40, 40, 100, 120);
-        window.addAndMakeVisible(*keyboard);
-        testsupport::ShowWithThePointerOutside(window);
+        testsupport::WindowAround around(*keyboard, {40, 40, 100, 120});
+        juce::Component& window = around.Window();
         testsupport::PeerEvents events(*keyboard);
         events.Down(*keyboard, {5.0f, 80.0f});
         EXPECT_EQ((Writes{"on 60 101"}), TakeWrites());
@@ -413,10 +411,7 @@ TEST_F(KeyboardDisplay, AKeyHeldWhenTheKeyboardOrItsParentIsDisabledGoesOff)
         EXPECT_EQ((Writes{"off 60"}), TakeWrites());
         EXPECT_TRUE(keyboard->GetHeldNotes().empty());
         EXPECT_FALSE(keyboard->GetKey(60)->GetToggleState());
-        window.removeFromDesktop();
-        window.removeChildComponent(keyboard.get());
         // The next case's widgets are new: the parameters forget these.
-        keyboard.reset();
         mGenerator.mParameters.mWidgets.clear();
     }
 }

@@ -180,10 +180,8 @@ TEST_F(StepSequencerDisplay, ADragCutByTheSequencerOrItsParentBeingDisabledClose
     {
         SCOPED_TRACE(parentDisabled ? "the parent disabled" : "the sequencer disabled");
         auto sequencer = Make();
-        juce::Component window;
-        window.setBounds(40, 40, 100, 120);
-        window.addAndMakeVisible(*sequencer);
-        testsupport::ShowWithThePointerOutside(window);
+        testsupport::WindowAround around(*sequencer, {40, 40, 100, 120});
+        juce::Component& window = around.Window();
         testsupport::PeerEvents events(*sequencer);
         // The line tool from step 2 across to step 6, then disabled before the release.
         sequencer->SelectTool(StepSequencer::kLine);
@@ -195,10 +193,7 @@ TEST_F(StepSequencerDisplay, ADragCutByTheSequencerOrItsParentBeingDisabledClose
         const Log log = mGenerator.mParams.TakeLog();
         EXPECT_GT(std::count(log.begin(), log.end(), "begin 104"), 0);
         EXPECT_TRUE(Balanced(log));
-        window.removeFromDesktop();
-        window.removeChildComponent(sequencer.get());
         // The next case's widgets are new: the parameters forget these.
-        sequencer.reset();
         mGenerator.mParams.mWidgets.clear();
     }
 }

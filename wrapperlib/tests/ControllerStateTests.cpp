@@ -479,11 +479,11 @@ TEST(ControllerState, AStateGivenOnAnotherThreadIsInPlaceWhenSetStateReturns)
     EXPECT_TRUE(told);
 }
 
-// A toolbar that keeps the threads it was told of a changed preset list on.
-class ThreadRecordingToolbar : public PresetTests::RecordingToolbarView
+// The threads something was called on, in order.
+class ThreadLog
 {
 public:
-    void OnPresetListChanged() override
+    void Record()
     {
         const std::lock_guard<std::mutex> lock(mMutex);
         mThreads.push_back(std::this_thread::get_id());
@@ -497,6 +497,17 @@ public:
 private:
     std::mutex mMutex;
     std::vector<std::thread::id> mThreads;
+};
+
+// A toolbar that keeps the threads it was told of a changed preset list on.
+class ThreadRecordingToolbar : public PresetTests::RecordingToolbarView
+{
+public:
+    void OnPresetListChanged() override { mLog.Record(); }
+    std::vector<std::thread::id> Threads() { return mLog.Threads(); }
+
+private:
+    ThreadLog mLog;
 };
 
 // With the browser made, a state given on another thread shows its preset in the browser's views
@@ -524,20 +535,11 @@ TEST(ControllerState, AStateGivenOnAnotherThreadIsShownInTheBrowserOnTheMessageT
 class StateReadingController : public BaseController
 {
 public:
-    void StateWritten(const PresetData&) override
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mThreads.push_back(std::this_thread::get_id());
-    }
-    std::vector<std::thread::id> Threads()
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        return mThreads;
-    }
+    void StateWritten(const PresetData&) override { mLog.Record(); }
+    std::vector<std::thread::id> Threads() { return mLog.Threads(); }
 
 private:
-    std::mutex mMutex;
-    std::vector<std::thread::id> mThreads;
+    ThreadLog mLog;
 };
 
 // The state a host asks for on a thread of its own is read on the message thread, where presets

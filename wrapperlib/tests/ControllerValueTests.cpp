@@ -447,6 +447,27 @@ TEST(ControllerPresetDatabase, TheDatabaseOpensOnceTheInstanceStayedOrAtItsFirst
     }
 }
 
+namespace {
+
+// The preferences file of the folder's user folder, as a new instance reads it.
+bool LoadStoredPreferences(ControllerFolder& inFolder, Norvane::WrapperLib::Preferences& outStored)
+{
+    outStored.SetUserFolder(inFolder.GetUserFolder().string());
+    return outStored.Load();
+}
+
+// The values stored under a name, in their order.
+std::vector<float> ValuesNamed(const Norvane::WrapperLib::Preferences& inStored, const std::string& inName)
+{
+    std::vector<float> values;
+    for (const auto& [name, value] : inStored.mParamValues)
+        if (name == inName)
+            values.push_back(value);
+    return values;
+}
+
+} // namespace
+
 TEST(ControllerPreferences, ClosingAnotherInstanceKeepsTheValueThisOneSaved)
 {
     // Two instances on one user folder: the first changes a preference, the second saves its
@@ -483,16 +504,8 @@ TEST(ControllerPreferences, ClosingAnotherInstanceKeepsTheValueThisOneSaved)
         EXPECT_EQ(one.Controller()->terminate(), kResultOk);
 
         Norvane::WrapperLib::Preferences stored;
-        stored.SetUserFolder(folder.GetUserFolder().string());
-        ASSERT_TRUE(stored.Load());
-        int found = 0;
-        for (const auto& [name, value] : stored.mParamValues)
-            if (name == "Tuning")
-            {
-                ++found;
-                EXPECT_FLOAT_EQ(value, 0.7f);
-            }
-        EXPECT_EQ(found, 1);
+        ASSERT_TRUE(LoadStoredPreferences(folder, stored));
+        EXPECT_EQ(ValuesNamed(stored, "Tuning"), std::vector<float>{0.7f});
         EXPECT_EQ(stored.mGuiValues["Editor Width"], 800);
     }
 }
@@ -513,14 +526,6 @@ TEST(ControllerPreferences, TerminatingTwiceKeepsTheStoredValues)
     EXPECT_EQ(controller->terminate(), kResultOk);
 
     Norvane::WrapperLib::Preferences stored;
-    stored.SetUserFolder(folder.GetUserFolder().string());
-    ASSERT_TRUE(stored.Load());
-    int found = 0;
-    for (const auto& [name, value] : stored.mParamValues)
-        if (name == "Tuning")
-        {
-            ++found;
-            EXPECT_FLOAT_EQ(value, 0.7f);
-        }
-    EXPECT_EQ(found, 1);
+    ASSERT_TRUE(LoadStoredPreferences(folder, stored));
+    EXPECT_EQ(ValuesNamed(stored, "Tuning"), std::vector<float>{0.7f});
 }

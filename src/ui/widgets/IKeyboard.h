@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -47,6 +48,17 @@ public:
         }
         ioHeld[inParentKey] = inKeyNum;
         key->SendVelocity(inVelocity);
+    }
+
+    // Releases every note that the mouse gestures hold, through inRelease(parent key).
+    template <typename Release>
+    static void ReleaseAllHeld(const HeldNotes& inHeld, const Release& inRelease)
+    {
+        std::vector<uint32_t> parents;
+        for (const auto& [parent, note] : inHeld)
+            parents.push_back(parent);
+        for (const uint32_t parent : parents)
+            inRelease(parent);
     }
 
     // Releases the note that the gesture of inParentKey holds. When it holds none of a key, only

@@ -564,15 +564,9 @@ void EightPositionsKeyboard::onSmartComponentMouseUp(SmartComponent* inComponent
 void EightPositionsKeyboard::enablementChanged()
 {
     SmartComponent::enablementChanged();
-    if (isEnabled())
-        return;
-    Guard("enablementChanged", [this] {
-        std::vector<uint32_t> parents;
-        for (const auto& [parent, note] : mHeldNotes)
-            parents.push_back(parent);
-        for (const uint32_t parent : parents)
-            NoteOffMouse(parent);
-    });
+    if (!isEnabled())
+        Guard("enablementChanged",
+              [this] { ReleaseAllHeld(mHeldNotes, [this](uint32_t inParent) { NoteOffMouse(inParent); }); });
 }
 
 void EightPositionsKeyboard::onSmartComponentMouseDrag(SmartComponent* inComponent, const juce::MouseEvent& inEvent)
