@@ -847,6 +847,28 @@ TEST(BrowserToolbarExport, ABankExportedThenImportedComesBackSelected)
     EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "The Sysex file could not be converted.");
 }
 
+// A preset file that was a playlist's song copy, imported on its own, never replaces the user's
+// preset of its bank and name: it lands in a new bank, and the user's keeps its sound.
+TEST(BrowserToolbarExport, AnImportedSongCopyNeverReplacesTheUsersPresetOfItsName)
+{
+    Fixture f;
+    PresetData song;
+    song.mId = Id("Bright", ProductIndex(), 0, "Bank A");
+    song.mId.mPlaylistPreset = 1;
+    song.mFloatMap = {{"Gain", 0.9f}};
+    const std::string file = f.mFolder.Path() + "/in/Bright";
+    std::filesystem::create_directories(f.mFolder.Path() + "/in");
+    ASSERT_TRUE(PresetData::WritePresetFile(file, song));
+    f.mToolbar->ImportFile(juce::File(Norvane::ToJuceString(file)));
+    EXPECT_EQ(f.mPopup->GetMessage()->GetText(), "Presets imported successfully.");
+    PresetData own;
+    ASSERT_TRUE(PresetData::ReadPresetFile(f.PathOf(kPresets[2]), own, false, false));
+    EXPECT_FLOAT_EQ(own.mFloatMap["Gain"], 0.5f);
+    PresetData imported;
+    ASSERT_TRUE(PresetData::ReadPresetFile(f.PathOf({"Bank A_1", "Bright", "Pad", false}), imported, false, false));
+    EXPECT_FLOAT_EQ(imported.mFloatMap["Gain"], 0.9f);
+}
+
 // The files an archive's presets carry land where the manager places them (the instrument's
 // samples folder), wherever the archive was saved, and nothing is written beside the archive.
 TEST(BrowserToolbarExport, AnImportedPresetsFilesLandWhereTheManagerPlacesThem)

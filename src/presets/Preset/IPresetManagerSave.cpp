@@ -192,6 +192,9 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& ioPresets, bo
     // archive's factory presets are saved as the user's, over any of the user's with their name).
     const bool savedAsFactory = IsSoundDesignMode();
     const auto taken = [this, savedAsFactory](PresetDataId inId) {
+        // Saved as the user's own preset, never as a song copy (see below): that is the identity
+        // it takes, whatever its file was.
+        inId.mPlaylistPreset = 0;
         if (PresetExistsInDataBase(inId))
             return true;
         inId.mIsFactory = savedAsFactory;
