@@ -235,6 +235,54 @@ TEST(DropPresetComponent, DropSendsThePathAndTheSlot)
     EXPECT_EQ(receiver.mSent.size(), 1u);
 }
 
+// The list filled again while a row is dragged (another instance's update, a search): the drop
+// carries the preset the drag showed, or nothing when the rows no longer list it.
+TEST(DropPresetComponent, ADropAfterTheRowsChangedCarriesTheDraggedPreset)
+{
+    struct Case
+    {
+        const char* mName;
+        const char* mSearch;
+        bool mSent;
+    };
+    const Case cases[] = {{"rows reversed", "", true}, {"preset no longer listed", "Grand", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        DropFixture f;
+        struct Container : juce::Component, juce::DragAndDropContainer
+        {
+        };
+        Container container;
+        container.addAndMakeVisible(*f.mList);
+        struct Receiver : DUI::Slots
+        {
+            Receiver()
+            {
+                RegisterSlot<void(const std::string&, int)>(
+                    "SlotToLoad", [this](const std::string& inPath, int) { mSent.push_back(inPath); });
+            }
+            std::vector<std::string> mSent;
+        };
+        Receiver receiver;
+        auto target = f.Make("<droppresetcomponent slot='0'/>");
+        ASSERT_TRUE(DUI::SignalConnector(target.get(), &receiver).Connect("SlotToLoad", "SlotToLoad"));
+        const std::string dragged = f.mController->GetPresetFilePath(f.mController->GetResultRows().at(2).mId);
+        const juce::Point<float> down(30.0f, static_cast<float>(2 * f.mList->GetRowHeight() + 5));
+        const juce::Point<float> at = down + juce::Point<float>(0.0f, 8.0f);
+        f.mList->mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f,
+                                            0.0f, 0.0f, 0.0f, f.mList.get(), f.mList.get(), juce::Time(), down,
+                                            juce::Time(), 1, true));
+        f.mController->SetSort(1, true, 2, false);
+        f.mController->SetSearchText(c.mSearch);
+        f.mController->filterResultList(true, false);
+        f.mList->ShowControllerRows();
+        f.mList->mouseUp(uitest::EventAt(*f.mList, at.x, at.y));
+        target->itemDropped(f.Drag());
+        EXPECT_EQ(receiver.mSent, c.mSent ? std::vector<std::string>{dragged} : std::vector<std::string>{});
+    }
+}
+
 // JUCE hands the list its own mouse-up, which ends the list's drag, before the drop reaches the
 // target: the drop still carries the dragged row, not the selected one.
 TEST(DropPresetComponent, ADropAfterTheListsMouseUpCarriesTheDraggedRow)

@@ -348,6 +348,9 @@ void PresetBrowserResultList::mouseDrag(const juce::MouseEvent& inEvent)
         }
         mDragList = mSelection;
         std::sort(mDragList.begin(), mDragList.end());
+        mDragIdentities.clear();
+        for (const int32_t dragged : mDragList)
+            mDragIdentities.push_back(GetRowIdentity(dragged));
         const juce::Image image = MakeDragImage();
         mSelection = saved;
         mHighlightedRow = highlighted;
@@ -364,6 +367,30 @@ void PresetBrowserResultList::mouseDrag(const juce::MouseEvent& inEvent)
         if (mDragList.size() == 1)
             (*mSignalStartDraggingPreset)();
     });
+}
+
+void PresetBrowserResultList::RowsChanged()
+{
+    // Rows without identities (none made from presets) keep their places.
+    const bool identified = !mDragIdentities.empty() &&
+                            std::none_of(mDragIdentities.begin(), mDragIdentities.end(),
+                                         [](const std::string& inIdentity) { return inIdentity.empty(); });
+    if (identified)
+    {
+        std::vector<int32_t> rows;
+        for (const std::string& identity : mDragIdentities)
+        {
+            for (size_t r = 0; r < mRowList.size(); ++r)
+                if (mRowList[r].mIdentity == identity)
+                {
+                    rows.push_back(static_cast<int32_t>(r));
+                    break;
+                }
+        }
+        std::sort(rows.begin(), rows.end());
+        mDragList = std::move(rows);
+    }
+    SRows<SBrowserRow>::RowsChanged();
 }
 
 juce::Image PresetBrowserResultList::MakeDragImage() const

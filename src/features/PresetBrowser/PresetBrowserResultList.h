@@ -139,6 +139,9 @@ public:
     // Starts dragging the selected presets (or the row under the pointer) out of the list.
     void mouseDrag(const juce::MouseEvent& inEvent) override;
     const std::vector<int32_t>& GetDragList() const { return mDragList; }
+    // New rows: a drag under way follows its presets to their new rows, and lets go of those no
+    // longer listed.
+    void RowsChanged() override;
     bool IsDragging() const { return mDragging; }
     void SetDragEnabled(bool inOn) { mDragEnabled = inOn; }
     // The picture that follows the pointer: the dragged rows' two texts.
@@ -158,6 +161,8 @@ public:
 
 private:
     std::vector<int32_t> mDragList;
+    // The identities (files) of the rows of mDragList when the drag started.
+    std::vector<std::string> mDragIdentities;
     bool mDragEnabled = true;
     bool mDragging = false;
     bool mDragOver = false;
