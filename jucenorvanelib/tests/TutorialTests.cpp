@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <functional>
 #include <vector>
 
 namespace ui = Norvane::JuceNorvaneLib;
@@ -67,6 +68,14 @@ const char* const kSends = R"(<rootnode>
   <screen title="S" text="s" cond="next"/>
 </rootnode>)";
 
+// A step that waits for a signal between two "next" steps.
+const char* const kSignals = R"(<rootnode>
+  <screen title="S0" text="a" focus="Knob1" cond="next"/>
+  <screen title="S1" text="b" focus="Knob1" cond="signal" src="Knob2" signal="MouseUpVoid"/>
+  <screen title="S2" text="c" cond="next"/>
+  <screen title="S3" text="d" cond="next"/>
+</rootnode>)";
+
 const std::string kGui = std::string("<rootnode><components>") + popuptest::kMessagePopupComponent + R"(
   <message-popup title="First Start MessagePopup" x="0" y="0" w="300" h="160" hide="1">
     <button title="First Start MessagePopup Title" x="10" y="10" w="280" h="30" />
@@ -97,6 +106,7 @@ const std::string kGui = std::string("<rootnode><components>") + popuptest::kMes
     <tuto name="Broken" path="tutorials/broken.xml"/>
     <tuto name="Sends" path="tutorials/sends.xml"/>
     <tuto name="Absent" path="tutorials/absent.xml"/>
+    <tuto name="Signals" path="tutorials/signals.xml"/>
   </tuto_action>
 </actions></rootnode>)";
 
@@ -163,6 +173,7 @@ struct Tour
         testsupport::WriteFile(mFolder / "tutorials/params.xml", kParamStep);
         testsupport::WriteFile(mFolder / "tutorials/broken.xml", kBroken);
         testsupport::WriteFile(mFolder / "tutorials/sends.xml", kSends);
+        testsupport::WriteFile(mFolder / "tutorials/signals.xml", kSignals);
         testsupport::WriteFile(mFolder / "tuto_gui.xml", kGui);
         Norvane::Resources::GetInstance()->SetResourcesFolder(mFolder.string());
         mRoot.setBounds(0, 0, 800, 600);
@@ -223,7 +234,7 @@ TEST(TutorialFiles, SetsBelongToTheNextScreenAndSkippedElementsChangeNothing)
     ASSERT_TRUE(tour.mBuilt) << tour.mBuilder->GetLastError();
     ASSERT_NE(tour.mAction, nullptr);
     EXPECT_EQ(tour.mAction->GetTutorialNames(),
-              (std::vector<std::string>{"Intro", "Params", "Broken", "Sends", "Absent"}));
+              (std::vector<std::string>{"Intro", "Params", "Broken", "Sends", "Absent", "Signals"}));
     const TutorialAction::Tutorial& intro = tour.mAction->GetTutorials()[0];
     EXPECT_EQ(std::filesystem::path(intro.mPath).lexically_normal(), tour.mFolder / "tutorials/intro.xml");
     EXPECT_EQ(intro.mPresetPath, "Factory/Intro");
@@ -366,6 +377,54 @@ TEST(Tutorial, AParameterStepWaitsForItsParameterAndItsDelay)
     tour.mAction->onSmartComponentMouseDown(tour.Find("Knob1"), uitest::EventAt(*tour.Find("Knob1"), 1, 1));
     EXPECT_EQ(tour.mAction->GetCurrentStepIndex(), 1);
     EXPECT_FALSE(tour.mOverlay->GetNext()->isVisible());
+}
+
+// A tour goes back, forward and starts again over a step that waits for a signal: the step's
+// watch is the one undone as it is left, whichever way.
+TEST(Tutorial, BackRestartAndNextOverASignalStepKeepTheTourGoing)
+{
+    struct Case
+    {
+        const char* mName;
+        std::function<void(TutorialAction&)> mSteps;
+        int mExpected;
+    };
+    const std::vector<Case> cases = {
+        {"next, restart, next", [](TutorialAction& a) { a.OnNextPressed(); a.Restart(); a.OnNextPressed(); }, 1},
+        {"next, back, next", [](TutorialAction& a) { a.OnNextPressed(); a.ShowPreviousStep(); a.OnNextPressed(); }, 1},
+        {"the signal met, next, back",
+         [](TutorialAction& a) {
+             a.OnNextPressed();
+             a.timerCallback(); // what the signal's slot starts
+             a.OnNextPressed();
+             a.ShowPreviousStep();
+         },
+         2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        Tour tour;
+        ASSERT_TRUE(tour.mBuilt) << tour.mBuilder->GetLastError();
+        tour.mAction->StartTutorial(5);
+        c.mSteps(*tour.mAction);
+        EXPECT_EQ(tour.mAction->GetCurrentStepIndex(), c.mExpected);
+        EXPECT_TRUE(tour.mOverlay->isVisible());
+    }
+}
+
+// A step's timer armed when the tour starts again (or another starts) is no longer running: the
+// first step stays.
+TEST(Tutorial, StartingAgainStopsAStepsTimer)
+{
+    Tour tour;
+    ASSERT_TRUE(tour.mBuilt) << tour.mBuilder->GetLastError();
+    tour.mAction->StartTutorial(1);
+    tour.mAction->UpdateViewFromModel(5);
+    ASSERT_TRUE(tour.mAction->isTimerRunning());
+    tour.mAction->Restart();
+    EXPECT_FALSE(tour.mAction->isTimerRunning());
+    EXPECT_EQ(tour.mAction->GetCurrentStepIndex(), 0);
 }
 
 TEST(Tutorial, AStepThatFailsClosesTheOverlaySoTheEditorStaysUsable)

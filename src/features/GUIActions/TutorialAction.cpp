@@ -421,6 +421,8 @@ void TutorialAction::StartTutorial(int inIndex)
         NLOG("gui", kLogError, mTitle, ": no tutorial ", inIndex);
         return;
     }
+    // A step's delay under way belongs to the tour left: it must not move the new one on.
+    stopTimer();
     mTutoLaunched(1);
     DetachListenedComponents();
     DisconnectStepSignal();
@@ -591,7 +593,7 @@ void TutorialAction::EndTutorial()
 {
     stopTimer();
     if (mCurrentTutorial >= 0 && static_cast<std::size_t>(mCurrentTutorial) < mTutorials.size())
-        ApplyStepActions(mTutorials[static_cast<std::size_t>(mCurrentTutorial)].mOnClose);
+        ApplyStepActions(mTutorials[static_cast<std::size_t>(mCurrentTutorial)].mOnClose, false);
     DisconnectStepSignal();
     mTutoLaunched(0);
     mCurrentStep = -1;
@@ -656,16 +658,19 @@ void TutorialAction::OnCondition(int32_t inKind, int32_t inParamId)
     }
 }
 
-void TutorialAction::ApplyStepActions(const Step& inStep)
+void TutorialAction::ApplyStepActions(const Step& inStep, bool inWatch)
 {
     if (!inStep.mPresetPath.empty())
         mLoadPreset(inStep.mPresetPath, 0);
-    if (inStep.mCond == kSignal && mContext)
+    if (inStep.mCond == kSignal && mContext && inWatch)
     {
+        DisconnectStepSignal();
         DeclarativeUI::Signals& source = mContext->GetSignalsOf(inStep.mSrc);
         if (!DeclarativeUI::SignalConnector(&source, this).Connect(inStep.mSignal, "__Internal_GoToNext"))
             throw CException("Tutorial signal " + inStep.mSignal + " does not exist for the source " + inStep.mSrc,
                              kTutorialLocation, __LINE__);
+        mWatchedSource = inStep.mSrc;
+        mWatchedSignal = inStep.mSignal;
     }
     for (const ParamSetting& setting : inStep.mParamSettings)
     {
@@ -836,14 +841,15 @@ bool TutorialAction::SendSignalToSlot(const SignalSend& inSend)
 
 void TutorialAction::DisconnectStepSignal()
 {
-    if (!HasCurrentStep() || !mContext)
+    const std::string sourceName = std::move(mWatchedSource);
+    const std::string signal = std::move(mWatchedSignal);
+    mWatchedSource.clear();
+    mWatchedSignal.clear();
+    if (sourceName.empty() || !mContext)
         return;
-    const Step& step = GetCurrentStep();
-    if (step.mCond != kSignal)
-        return;
-    DeclarativeUI::Signals& source = mContext->GetSignalsOf(step.mSrc);
-    if (!DeclarativeUI::SignalConnector(&source, this).Disconnect(step.mSignal, "__Internal_GoToNext"))
-        throw CException("Tutorial : error when disconnecting signal  " + step.mSignal + " for source " + step.mSrc,
+    DeclarativeUI::Signals& source = mContext->GetSignalsOf(sourceName);
+    if (!DeclarativeUI::SignalConnector(&source, this).Disconnect(signal, "__Internal_GoToNext"))
+        throw CException("Tutorial : error when disconnecting signal  " + signal + " for source " + sourceName,
                          kTutorialLocation, __LINE__);
 }
 

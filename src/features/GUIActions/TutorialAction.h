@@ -127,9 +127,12 @@ public:
     virtual void ShowStep();
     void EndTutorial();
     void OnCondition(int32_t inKind, int32_t inParamId);
-    void ApplyStepActions(const Step& inStep);
+    // inWatch: a signal step's signal is watched until DisconnectStepSignal (the close's actions
+    // watch nothing).
+    void ApplyStepActions(const Step& inStep, bool inWatch = true);
     // False (logged) for a value that the slot's signature cannot take.
     bool SendSignalToSlot(const SignalSend& inSend);
+    // Stops watching the signal the step shown last watches, if any.
     void DisconnectStepSignal();
     bool IsInToolbar(DeclarativeUI::SmartComponent* inComponent) const;
 
@@ -178,6 +181,10 @@ private:
     int mCurrentTutorial = -1;
     std::vector<Step> mWorkingSteps;
     int mCurrentStep = -1;
+    // The source and signal a step's watch is connected to (empty when none): undone as that step
+    // is left, whichever step the tour then goes to.
+    std::string mWatchedSource;
+    std::string mWatchedSignal;
     std::set<DeclarativeUI::SmartComponent*> mListened;
     DeclarativeUI::UIBuilderContext* mContext = nullptr;
     IPresetManager* mPresetManager = nullptr;
