@@ -252,9 +252,13 @@ TEST_F(SamplesManagerTest, AChosenFileIsStoredRelativeToItsRootFolder)
 {
     const fs::path inside = SamplesFolder() / "Kits" / "kick.wav";
     const fs::path outside = mFolder.GetRoot() / "own" / "snare.wav";
+    // A folder beside the samples folder whose name starts with the samples folder's.
+    const fs::path beside = fs::u8path(SamplesFolder().u8string() + " Extra") / "body.wav";
     WriteFileAt(inside);
     WriteFileAt(outside);
+    WriteFileAt(beside);
     const std::string outsideText = Canonical(outside);
+    const std::string besideText = Canonical(beside);
 
     struct Case
     {
@@ -265,6 +269,7 @@ TEST_F(SamplesManagerTest, AChosenFileIsStoredRelativeToItsRootFolder)
     const Case cases[] = {
         {Canonical(inside), "Kits/kick.wav", 0},
         {outsideText, outsideText, -1},
+        {besideText, besideText, -1},
     };
     for (const Case& test : cases)
     {

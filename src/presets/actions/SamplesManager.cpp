@@ -359,6 +359,10 @@ bool SamplesManager::MatchPath(const FilePathIndexer& inIndexer, const std::stri
         folder = CanonicalText(folder);
         if (folder.empty() || inCanonicalPath.compare(0, folder.size(), folder) != 0)
             continue;
+        // The folder itself, or a path below it: a folder beside it whose name starts with its
+        // name ("Samples 2" beside "Samples") is no root of the path.
+        if (inCanonicalPath.size() > folder.size() && folder.back() != '/' && inCanonicalPath[folder.size()] != '/')
+            continue;
         outRoot = folder;
         outRest = inCanonicalPath.substr(folder.size());
         if (!outRest.empty() && outRest.front() == '/')
