@@ -277,6 +277,11 @@ TEST_F(SampleLoaderTest, ShowsTheStateOfTheCurrentSample)
     Drop();
     mManager->mCurrent.SetPath("");
     EXPECT_EQ(Make("").GetErrorText(), "");
+    Drop();
+    // A sample the file system refuses to look at shows as missing; the editor is built.
+    mManager->mCurrent.SetPath("/home/other/Missing.wav");
+    mManager->mResolveThrows = true;
+    EXPECT_EQ(Make("").GetErrorText(), "Error");
 }
 
 // The loader leaves the manager's listeners when it goes, and does not touch a manager gone first.

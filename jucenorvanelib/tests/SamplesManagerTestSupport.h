@@ -3,8 +3,10 @@
 #include "actions/ISamplesManager.h"
 #include "actions/SamplesManagerLife.h"
 
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace samplestest {
@@ -27,6 +29,9 @@ public:
     int ResolveSample(const AudioSample& inSample, std::string& outFullPath) override
     {
         outFullPath = inSample.mPath;
+        if (mResolveThrows)
+            throw std::filesystem::filesystem_error("status", outFullPath,
+                                                    std::make_error_code(std::errc::permission_denied));
         return mResolveCode;
     }
     bool ReplacePath(int32_t, int32_t, const std::string&, int32_t) override { return false; }
@@ -52,6 +57,7 @@ public:
 
     int mLoadCode = kSampleOk;
     int mResolveCode = kSampleOk;
+    bool mResolveThrows = false; // ResolveSample throws as for a folder that cannot be read
     AudioSample mCurrent;
     std::vector<std::string> mLoads;
     std::vector<uint32_t> mIds{1};

@@ -422,6 +422,24 @@ TEST_F(SamplesManagerTest, ARecordFromAnotherMachineResolvesBelowThisMachinesFol
     EXPECT_EQ(Manager()->GetIndexer(0)->mCount, 2);
 }
 
+// A sample path the file system refuses to look at (a folder in a loop of links here; another
+// user's home folder alike) is a missing sample: the preset's load goes on, the engine gets no path.
+TEST_F(SamplesManagerTest, ASamplePathThatCannotBeLookedAtIsMissing)
+{
+    const fs::path loop = mFolder.GetRoot() / "loop";
+    fs::create_directories(loop);
+    fs::create_directory_symlink(loop / "b", loop / "a");
+    fs::create_directory_symlink(loop / "a", loop / "b");
+    SetRecord((loop / "a" / "kick.wav").string(), 0, -1);
+    RecordingSampleListener listener;
+    Manager()->mListeners.insert(&listener);
+    EXPECT_NO_THROW(Manager()->OnPresetChanged());
+    Manager()->mListeners.erase(&listener);
+    ASSERT_EQ(listener.mCalls.size(), 1u);
+    EXPECT_EQ(listener.mCalls[0].mStatus, Status::kSampleNoFile);
+    EXPECT_EQ(Bytes("SamplePath"), "");
+}
+
 // A processor path set by a preset or the host: a relative text is taken below the samples folder;
 // naming the sample's own file it becomes absolute, naming another file it becomes the sample.
 TEST_F(SamplesManagerTest, ARelativeProcessorPathIsMadeAbsolute)

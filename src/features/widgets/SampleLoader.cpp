@@ -12,6 +12,7 @@
 #include "widgets/ButtonControlled.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <cstdio>
 #include <utility>
@@ -308,7 +309,17 @@ void SampleLoader::UpdateAfterChildrenLoading()
     if (sample.mPathLength == 0 || sample.mPath[0] == '\0')
         return;
     std::string resolved;
-    ShowLoadResult(mSamplesManager->ResolveSample(sample, resolved));
+    int status = ISamplesManager::kSampleNoFile;
+    try
+    {
+        status = mSamplesManager->ResolveSample(sample, resolved);
+    }
+    catch (const std::filesystem::filesystem_error& error)
+    {
+        // A path the file system refuses to look at: the sample shows as missing, the editor opens.
+        NLOG("gui", kLogError, "The sample cannot be looked at: ", error.what());
+    }
+    ShowLoadResult(status);
 }
 
 void SampleLoader::mouseDown(const juce::MouseEvent& inEvent)

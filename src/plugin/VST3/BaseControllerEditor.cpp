@@ -235,7 +235,7 @@ void BaseController::ConnectSampleMissingPopup()
         for (uint32_t paramId : manager.GetSampleParamIds())
         {
             std::string path;
-            const int status = manager.ResolveSample(manager.GetAudioSample(paramId), path);
+            const int status = manager.ResolveSampleOrMissing(manager.GetAudioSample(paramId), path);
             popup->SampleStatusChanged(paramId, status, path);
         }
     }

@@ -539,6 +539,20 @@ int SamplesManager::ResolveSample(const AudioSample& inSample, std::string& outF
                                                                                             : kSampleNotAccepted;
 }
 
+int SamplesManager::ResolveSampleOrMissing(const AudioSample& inSample, std::string& outFullPath)
+{
+    try
+    {
+        return ResolveSample(inSample, outFullPath);
+    }
+    catch (const fs::filesystem_error& error)
+    {
+        NLOG("samples", kLogError, "The sample ", std::string(inSample.mPath, strnlen(inSample.mPath, sizeof inSample.mPath)),
+             " cannot be looked at, it is taken as missing: ", error.what());
+        return kSampleNoFile;
+    }
+}
+
 int SamplesManager::UpdateSample(const AudioSample& inSample, uint32_t inParamId, bool inSave, std::string& outFullPath)
 {
     outFullPath.clear();
@@ -549,7 +563,7 @@ int SamplesManager::UpdateSample(const AudioSample& inSample, uint32_t inParamId
                                      ? mProcessorParamIds[static_cast<size_t>(position)]
                                      : kNoParam;
 
-    const int status = ResolveSample(inSample, outFullPath);
+    const int status = ResolveSampleOrMissing(inSample, outFullPath);
     if (status != kSampleOk)
     {
         Write(processorId, nullptr, 0);
@@ -692,7 +706,7 @@ void SamplesManager::ProcessorPathChanged(size_t inPosition, const ParamValue* i
 
     std::string resolved;
     bool same = false;
-    if (ResolveSample(sample, resolved) == kSampleOk)
+    if (ResolveSampleOrMissing(sample, resolved) == kSampleOk)
         same = CanonicalText(text) == CanonicalText(resolved);
     if (!same)
         SetSampleFromPath(text, sampleId, relative);

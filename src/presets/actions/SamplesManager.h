@@ -68,6 +68,9 @@ public:
     bool SplitPath(const std::string& inPath, std::string& outRoot, std::string& outRest, int32_t& outIndex) override;
     // A SampleStatus; outFullPath is the path that was checked.
     int ResolveSample(const AudioSample& inSample, std::string& outFullPath) override;
+    // The same, a path the file system refuses to look at (no permission, a loop of links: what
+    // ResolveSample throws for) answered as a missing file, and logged.
+    int ResolveSampleOrMissing(const AudioSample& inSample, std::string& outFullPath);
     bool ReplacePath(int32_t inIndexerId, int32_t inIndex, const std::string& inPath, int32_t inParentIndex) override;
     // Resolves the record, stores its indexers and hands the full path to the sample's processor
     // parameter (emptied when the record does not resolve); with inSave the record goes into the
