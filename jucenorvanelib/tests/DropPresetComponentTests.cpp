@@ -268,6 +268,7 @@ TEST(DropPresetComponent, ADropAfterTheRowsChangedCarriesTheDraggedPreset)
         auto target = f.Make("<droppresetcomponent slot='0'/>");
         ASSERT_TRUE(DUI::SignalConnector(target.get(), &receiver).Connect("SlotToLoad", "SlotToLoad"));
         const std::string dragged = f.mController->GetPresetFilePath(f.mController->GetResultRows().at(2).mId);
+        f.mList->SetSelection({0}, false); // another row selected, as after a click on it
         const juce::Point<float> down(30.0f, static_cast<float>(2 * f.mList->GetRowHeight() + 5));
         const juce::Point<float> at = down + juce::Point<float>(0.0f, 8.0f);
         f.mList->mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f,

@@ -438,6 +438,10 @@ TEST_F(SamplesManagerTest, ASamplePathThatCannotBeLookedAtIsMissing)
     ASSERT_EQ(listener.mCalls.size(), 1u);
     EXPECT_EQ(listener.mCalls[0].mStatus, Status::kSampleNoFile);
     EXPECT_EQ(Bytes("SamplePath"), "");
+    // The same path given to the engine's path parameter (by the host or a preset).
+    const std::string other = (loop / "b" / "snare.wav").string();
+    EXPECT_NO_THROW(SetProcessorPath(other));
+    EXPECT_EQ(std::string(Record().mPath), other) << "the path is taken as the sample's, missing";
 }
 
 // A processor path set by a preset or the host: a relative text is taken below the samples folder;

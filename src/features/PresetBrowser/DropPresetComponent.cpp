@@ -100,7 +100,8 @@ const std::vector<int32_t>& DropPresetComponent::DraggedRows(const PresetBrowser
     // A drag holds the rows it carries apart from the selection (the row under the pointer joins
     // them only for the drag). The list's own mouse-up ends its drag before the drop reaches the
     // target, so the rows of the last drag stand until the next one starts.
-    if (!inList.GetDragList().empty())
+    // Rows that left the list since the drag started are dropped as nothing, not as the selection.
+    if (inList.HasDragged() || !inList.GetDragList().empty())
         return inList.GetDragList();
     return inList.GetSelection();
 }

@@ -139,6 +139,8 @@ public:
     // Starts dragging the selected presets (or the row under the pointer) out of the list.
     void mouseDrag(const juce::MouseEvent& inEvent) override;
     const std::vector<int32_t>& GetDragList() const { return mDragList; }
+    // True once a drag of rows started: its list stands, even emptied by new rows.
+    bool HasDragged() const { return !mDragIdentities.empty(); }
     // New rows: a drag under way follows its presets to their new rows, and lets go of those no
     // longer listed.
     void RowsChanged() override;

@@ -5,6 +5,7 @@
 #include "Resources.h"
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -68,8 +69,11 @@ fs::path MakePathWeaklyCanonical(const fs::path& inPath)
         return joined;
     };
 
+    // A part the file system refuses to look at (no permission, a loop of links) counts as one
+    // that does not exist: the path is still made, from the parts that can be looked at.
     std::size_t headCount = elements.size();
-    while (headCount > 0 && !fs::exists(join(0, headCount)))
+    std::error_code error;
+    while (headCount > 0 && !fs::exists(join(0, headCount), error))
         --headCount;
     const fs::path head = join(0, headCount);
     const fs::path tail = NormalizePathLexically(join(headCount, elements.size()));
