@@ -26,6 +26,22 @@ const juce::Colour kDrag(0x80ff0000u);
 const juce::Colour kNormal(0xff202020u);
 
 // Three presets in the result list; targets are made from XML.
+// What a list's drag needs around it.
+struct DragContainer : juce::Component, juce::DragAndDropContainer
+{
+};
+
+// The paths a drop target sends to "SlotToLoad".
+struct SlotReceiver : DUI::Slots
+{
+    SlotReceiver()
+    {
+        RegisterSlot<void(const std::string&, int)>("SlotToLoad",
+                                                    [this](const std::string& inPath, int) { mSent.push_back(inPath); });
+    }
+    std::vector<std::string> mSent;
+};
+
 struct DropFixture : PresetsFixture
 {
     DropFixture()
@@ -40,6 +56,16 @@ struct DropFixture : PresetsFixture
         mList = std::make_unique<PresetBrowserResultList>("PRL", PresetTests::PlainListAttributes(), mController);
         mList->setBounds(0, 0, 300, 100);
         mList->ShowControllerRows();
+    }
+    // A drag that starts on a row of the list, 8 px down from its press; where it is.
+    juce::Point<float> DragRow(int inRow)
+    {
+        const juce::Point<float> down(30.0f, static_cast<float>(inRow * mList->GetRowHeight() + 5));
+        const juce::Point<float> at = down + juce::Point<float>(0.0f, 8.0f);
+        mList->mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, mList.get(), mList.get(), juce::Time(), down, juce::Time(), 1,
+                                          true));
+        return at;
     }
     std::unique_ptr<DropPresetComponent> Make(const std::string& inXml)
     {
@@ -250,30 +276,14 @@ TEST(DropPresetComponent, ADropAfterTheRowsChangedCarriesTheDraggedPreset)
     {
         SCOPED_TRACE(c.mName);
         DropFixture f;
-        struct Container : juce::Component, juce::DragAndDropContainer
-        {
-        };
-        Container container;
+        DragContainer container;
         container.addAndMakeVisible(*f.mList);
-        struct Receiver : DUI::Slots
-        {
-            Receiver()
-            {
-                RegisterSlot<void(const std::string&, int)>(
-                    "SlotToLoad", [this](const std::string& inPath, int) { mSent.push_back(inPath); });
-            }
-            std::vector<std::string> mSent;
-        };
-        Receiver receiver;
+        SlotReceiver receiver;
         auto target = f.Make("<droppresetcomponent slot='0'/>");
         ASSERT_TRUE(DUI::SignalConnector(target.get(), &receiver).Connect("SlotToLoad", "SlotToLoad"));
         const std::string dragged = f.mController->GetPresetFilePath(f.mController->GetResultRows().at(2).mId);
         f.mList->SetSelection({0}, false); // another row selected, as after a click on it
-        const juce::Point<float> down(30.0f, static_cast<float>(2 * f.mList->GetRowHeight() + 5));
-        const juce::Point<float> at = down + juce::Point<float>(0.0f, 8.0f);
-        f.mList->mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f,
-                                            0.0f, 0.0f, 0.0f, f.mList.get(), f.mList.get(), juce::Time(), down,
-                                            juce::Time(), 1, true));
+        const juce::Point<float> at = f.DragRow(2);
         f.mController->SetSort(1, true, 2, false);
         f.mController->SetSearchText(c.mSearch);
         f.mController->filterResultList(true, false);
@@ -289,29 +299,13 @@ TEST(DropPresetComponent, ADropAfterTheRowsChangedCarriesTheDraggedPreset)
 TEST(DropPresetComponent, ADropAfterTheListsMouseUpCarriesTheDraggedRow)
 {
     DropFixture f;
-    struct Container : juce::Component, juce::DragAndDropContainer
-    {
-    };
-    Container container;
+    DragContainer container;
     container.addAndMakeVisible(*f.mList);
-    struct Receiver : DUI::Slots
-    {
-        Receiver()
-        {
-            RegisterSlot<void(const std::string&, int)>(
-                "SlotToLoad", [this](const std::string& inPath, int) { mSent.push_back(inPath); });
-        }
-        std::vector<std::string> mSent;
-    };
-    Receiver receiver;
+    SlotReceiver receiver;
     auto target = f.Make("<droppresetcomponent slot='0'/>");
     ASSERT_TRUE(DUI::SignalConnector(target.get(), &receiver).Connect("SlotToLoad", "SlotToLoad"));
     f.mList->SetSelection({0}, false); // the loaded preset's row
-    const juce::Point<float> down(30.0f, static_cast<float>(2 * f.mList->GetRowHeight() + 5));
-    const juce::Point<float> at = down + juce::Point<float>(0.0f, 8.0f);
-    f.mList->mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f,
-                                        0.0f, 0.0f, f.mList.get(), f.mList.get(), juce::Time(), down, juce::Time(), 1,
-                                        true));
+    const juce::Point<float> at = f.DragRow(2);
     f.mList->mouseUp(uitest::EventAt(*f.mList, at.x, at.y));
     ASSERT_FALSE(f.mList->IsDragging());
     target->itemDropped(f.Drag());

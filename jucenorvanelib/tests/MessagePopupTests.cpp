@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -35,6 +37,17 @@ class MessagePopupFixture : public ::testing::Test
 protected:
     MessagePopupFixture() : mEditor((uitest::EnsureJuceGui(), "editor")) { mEditor.setBounds(0, 0, 800, 500); }
 
+    // A large popup open, and a question opened over it (as from a save popup).
+    std::pair<MessagePopup&, MessagePopup&> OpenQuestionOverAPopup()
+    {
+        MessagePopup& first = Build("First MessagePopup");
+        first.setSize(700, 450);
+        first.Open("");
+        MessagePopup& second = Build("Second MessagePopup");
+        second.SetMessage("Overwrite ?");
+        second.Open("");
+        return {first, second};
+    }
     MessagePopup& Build(const std::string& inName = "MessagePopup", std::vector<int> inButtons = {1, 2, 3})
     {
         mPopup = new MessagePopup(inName, true);
@@ -317,12 +330,7 @@ protected:
 
 TEST_F(MessagePopupDisplay, AClickOnThePopupUnderAQuestionReachesTheQuestion)
 {
-    MessagePopup& first = Build("First MessagePopup");
-    first.setSize(700, 450);
-    first.Open("");
-    MessagePopup& second = Build("Second MessagePopup");
-    second.SetMessage("Overwrite ?");
-    second.Open("");
+    auto [first, second] = OpenQuestionOverAPopup();
     const juce::Point<float> uncovered(20.0f, static_cast<float>(first.getHeight() / 2));
     ASSERT_FALSE(second.getBounds().contains(mEditor.getLocalPoint(&first, uncovered).toInt()));
 
@@ -338,12 +346,7 @@ TEST_F(MessagePopupDisplay, AClickOnThePopupUnderAQuestionReachesTheQuestion)
 // panel: nothing of the first popup takes a click until the question is answered.
 TEST_F(MessagePopupFixture, APopupOpenedOverAnotherCoversIt)
 {
-    MessagePopup& first = Build("First MessagePopup");
-    first.setSize(700, 450);
-    first.Open("");
-    MessagePopup& second = Build("Second MessagePopup");
-    second.SetMessage("Overwrite ?");
-    second.Open("");
+    auto [first, second] = OpenQuestionOverAPopup();
     ASSERT_TRUE(first.isVisible() && second.isVisible());
     // Inside the first popup, outside the second.
     const juce::Point<int> uncovered(first.getX() + 20, first.getY() + first.getHeight() / 2);
